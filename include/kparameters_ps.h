@@ -1,0 +1,40 @@
+/* Hardware parameters of the SoC's processing system on the TQB710, as generated from the
+ * board's hardware description. */
+#pragma once
+
+/* Application core */
+#define KPAR_CPU_TIMESTAMP_CLK_FREQ 99999001U
+#define KPAR_CPU_CORE_CLOCK_FREQ_HZ 1866647949U
+#define KPAR_CPU_ID 0U
+
+/* System counter control frame */
+#define KPAR_FPD_SYSTMR_CTRL_0_BASEADDR 0xEC920000U
+
+/* Console UART (PL011) */
+#define KPAR_KUARTSBL_0_BASEADDR 0xF1920000U
+#define KPAR_KUARTSBL_0_BAUDRATE 0x1C200U
+#define STDOUT_BASEADDRESS KPAR_KUARTSBL_0_BASEADDR
+#define STDIN_BASEADDRESS KPAR_KUARTSBL_0_BASEADDR
+
+/* Debug communications channel */
+#define KPAR_KCORESIGHTPS_DCC_0_BASEADDR 0xF0800000U
+
+/* OSPI controller */
+#define KPAR_KOSPISBL_NUM_INSTANCES 1U
+#define KPAR_OSPI_BASEADDR 0xF1010000U
+#define KPAR_KOSPISBL_0_OSPI_CLK_FREQ_HZ 199998001U
+#define KPAR_KOSPISBL_0_INTR_ID 0x40D8U
+#define KPAR_KOSPISBL_0_BUS_WIDTH 8U
+
+/* Interrupt controller (GIC-v3): distributor and redistributor region */
+#define KPAR_KSCUGIC_NUM_INSTANCES 1U
+#define KPAR_GIC_BASEADDR 0xE2000000U
+#define KPAR_GIC_BASEADDR_1 0xE2060000U
+#define KPAR_KSCUGIC_0_BASEADDR KPAR_GIC_BASEADDR
+
+/* Real-time clock */
+#define KPAR_KRTCSBK_NUM_INSTANCES 1U
+#define KPAR_RTC_BASEADDR 0xF12A0000U
+#define KPAR_KRTCSBK_0_BASEADDR KPAR_RTC_BASEADDR
+#define KPAR_RTC_INTERRUPTS 0x40C8U
+#define KPAR_RTC_INTERRUPTS_1 0x40C9U

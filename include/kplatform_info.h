@@ -1,0 +1,11 @@
+/* Identity of the running core, from its affinity register, and its boot status. */
+#pragma once
+
+#include "kel_types.h"
+
+/* Affinity level 1 of MPIDR_EL1: the core's number within its cluster. */
+u8 KGetCoreId(void);
+/* Affinity level 2 of MPIDR_EL1. */
+u8 KGetClusterId(void);
+/* Bit 0 of the core's boot status word. */
+u8 KGetBootStatus(void);

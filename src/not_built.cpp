@@ -1,0 +1,10 @@
+/* Placeholder result of a test whose module is not built yet. */
+#include "board_tests.h"
+#include "common.h"
+#include "kel_printf.h"
+
+int test_not_built(const char *name)
+{
+    kel_printf("%s test is not built yet\r\n", name);
+    return TEST_FAILED;
+}

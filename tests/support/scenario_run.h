@@ -1,0 +1,21 @@
+// Whole runs of the firmware on the virtual board, for scenario tests.
+#pragma once
+
+#include "board.h"
+#include "report.h"
+#include "scenario.h"
+
+#include <functional>
+#include <string>
+
+// Runs `scenario` in a process of its own and returns its report.
+vboard::RunReport run_scenario(const vboard::Scenario &scenario);
+
+// Runs `scenario` in a process of its own with the board at hand: `inspect` is called
+// after the run with the board (its bus trace kept) and the report, to look at register
+// sequences and model state. Failures inside `inspect` fail the calling test.
+void run_and_inspect(const vboard::Scenario &scenario,
+                     const std::function<void(vboard::Board &, const vboard::RunReport &)> &inspect);
+
+// Counts the occurrences of `needle` in `haystack`.
+size_t occurrences(const std::string &haystack, const std::string &needle);

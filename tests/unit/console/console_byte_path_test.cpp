@@ -1,0 +1,289 @@
+// The console's byte path: the UART and debug-channel primitives register by register,
+// and the debug-channel copy with a slow, an absent and a returning debug host.
+#include "attached_board.h"
+
+#include "kcoresightpsdcc.h"
+#include "kel_printf.h"
+#include "kuartsbl_hw.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using vboard::TraceEntry;
+
+constexpr uint64_t kConsoleUart = 0xF1920000;
+constexpr uint64_t kMdccsrTxFull = 1ULL << 29;
+constexpr uint64_t kMdccsrRxFull = 1ULL << 30;
+constexpr uint64_t kCountsPerUs = vboard::kCounterHz / 1'000'000; // 99
+constexpr uint64_t kCountsPerMs = vboard::kCounterHz / 1'000;     // 99,999
+
+// One trace entry as "<kind> <what>", enough to compare register sequences.
+std::string step_of(const TraceEntry &e)
+{
+    switch (e.kind) {
+    case TraceEntry::Kind::Read:
+        return "read " + e.what;
+    case TraceEntry::Kind::Write:
+        return "write " + e.what;
+    case TraceEntry::Kind::SysRead:
+        return "mrs " + e.what;
+    case TraceEntry::Kind::SysWrite:
+        return "msr " + e.what;
+    case TraceEntry::Kind::Barrier:
+        return e.what;
+    }
+    return "?";
+}
+
+std::vector<std::string> steps_of(const std::vector<TraceEntry> &entries)
+{
+    std::vector<std::string> steps;
+    for (const TraceEntry &e : entries)
+        steps.push_back(step_of(e));
+    return steps;
+}
+
+// ---------------------------------------------------------------------------------------
+// Byte primitives, register by register.
+// ---------------------------------------------------------------------------------------
+class ConsoleBytePrimitives : public ::testing::Test {
+protected:
+    vboard::Board &board() { return fixture.board; }
+    const std::vector<TraceEntry> &traced() { return board().trace().entries(); }
+    void start_trace()
+    {
+        board().trace().clear();
+        board().trace().keep(true);
+    }
+
+    AttachedBoard fixture;
+};
+
+TEST_F(ConsoleBytePrimitives, UartRecvByteReturnsOnlyTheCharacterBits)
+{
+    struct {
+        uint16_t data_register;
+        uint8_t expected;
+    } const cases[] = {{0x0F41, 0x41}, {0x0100, 0x00}, {0x08FF, 0xFF}, {0x0461, 0x61}};
+    for (const auto &c : cases) {
+        board().console_uart().receive(c.data_register);
+        start_trace();
+        EXPECT_EQ(KUartSbl_RecvByte(kConsoleUart), c.expected) << std::hex << c.data_register;
+        EXPECT_EQ(steps_of(traced()), (std::vector<std::string>{"read uart0.UARTFR", "read uart0.UARTDR"}));
+    }
+    // inbyte is the same read on the console UART.
+    board().console_uart().receive(0x0E5A);
+    EXPECT_EQ(inbyte(), 'Z');
+}
+
+TEST_F(ConsoleBytePrimitives, UartSendBytePollsFlagsWhileTransmitFifoFull)
+{
+    board().console_uart().set_tx_full_polls(3);
+    KUartSbl_SendByte(kConsoleUart, 'a');
+    start_trace();
+    KUartSbl_SendByte(kConsoleUart, 'b');
+
+    const auto &t = traced();
+    ASSERT_EQ(steps_of(t), (std::vector<std::string>{"read uart0.UARTFR", "read uart0.UARTFR", "read uart0.UARTFR",
+                                                     "read uart0.UARTFR", "write uart0.UARTDR"}));
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_NE(t[i].value & 0x20, 0u) << "poll " << i << " should see TXFF";
+    EXPECT_EQ(t[3].value & 0x20, 0u);
+    EXPECT_EQ(t[4].address, kConsoleUart);
+    EXPECT_EQ(t[4].value, uint64_t{'b'});
+    EXPECT_EQ(board().console_uart().transmitted(), "ab");
+}
+
+TEST_F(ConsoleBytePrimitives, DccSendByteIntoEmptyChannelIsStatusWriteIsb)
+{
+    start_trace();
+    KCoresightPs_DccSendByte(0, 0xC3);
+
+    const auto &t = traced();
+    ASSERT_EQ(steps_of(t), (std::vector<std::string>{"mrs mdccsr_el0", "msr dbgdtrtx_el0", "ISB"}));
+    EXPECT_EQ(t[0].value & kMdccsrTxFull, 0u);
+    EXPECT_EQ(t[1].value, 0xC3u);
+}
+
+TEST_F(ConsoleBytePrimitives, DccSendByteWaitsWithBarrierBeforeEachStatusRead)
+{
+    board().system_counter().set_enabled(true);
+    board().debug_host().set_drain_delay(20 * kCountsPerUs);
+    KCoresightPs_DccSendByte(0, 'x');
+    start_trace();
+    KCoresightPs_DccSendByte(0, 'y');
+
+    // Leave out the timer reads; what remains is the channel protocol.
+    std::vector<TraceEntry> channel;
+    for (const TraceEntry &e : traced()) {
+        if (e.what != "cntpct_el0" && e.what != "cntfrq_el0")
+            channel.push_back(e);
+    }
+    ASSERT_GE(channel.size(), 5u);
+    EXPECT_EQ(step_of(channel[0]), "mrs mdccsr_el0");
+    EXPECT_NE(channel[0].value & kMdccsrTxFull, 0u);
+    const size_t n = channel.size();
+    for (size_t i = 1; i + 2 < n; i += 2) {
+        EXPECT_EQ(step_of(channel[i]), "DSB SY") << "at " << i;
+        EXPECT_EQ(step_of(channel[i + 1]), "mrs mdccsr_el0") << "at " << i;
+    }
+    EXPECT_EQ(channel[n - 3].value & kMdccsrTxFull, 0u) << "written only once the host read the previous byte";
+    EXPECT_EQ(step_of(channel[n - 2]), "msr dbgdtrtx_el0");
+    EXPECT_EQ(step_of(channel[n - 1]), "ISB");
+    EXPECT_EQ(board().debug_host().overruns(), 0u);
+}
+
+TEST_F(ConsoleBytePrimitives, DccRecvByteReadsWhenReceiveFull)
+{
+    board().debug_host().send(0xA5);
+    start_trace();
+    EXPECT_EQ(KCoresightPs_DccRecvByte(0), 0xA5);
+
+    const auto &t = traced();
+    ASSERT_EQ(steps_of(t), (std::vector<std::string>{"mrs mdccsr_el0", "mrs dbgdtrrx_el0", "ISB"}));
+    EXPECT_NE(t[0].value & kMdccsrRxFull, 0u);
+}
+
+TEST_F(ConsoleBytePrimitives, OutbyteWritesUartThenDebugChannel)
+{
+    start_trace();
+    outbyte('\n');
+
+    const auto &t = traced();
+    ASSERT_EQ(steps_of(t), (std::vector<std::string>{"read uart0.UARTFR", "write uart0.UARTDR", "mrs mdccsr_el0",
+                                                     "msr dbgdtrtx_el0", "ISB"}));
+    EXPECT_EQ(t[1].address, kConsoleUart);
+    EXPECT_EQ(t[1].value, uint64_t{'\n'});
+    EXPECT_EQ(t[3].value, uint64_t{'\n'});
+}
+
+// ---------------------------------------------------------------------------------------
+// The debug-channel copy with hosts that drain slowly, never, or again after a while.
+// ---------------------------------------------------------------------------------------
+struct HostSetup {
+    bool present = true;
+    double drain_us = 1;
+    bool counter_runs = true;
+    bool cntfrq_programmed = true;
+};
+
+class DebugChannelCopy : public ::testing::Test {
+protected:
+    void power(const HostSetup &setup)
+    {
+        vboard::Scenario s;
+        s.dcc_host.present = setup.present;
+        s.dcc_host.drain_us = setup.drain_us;
+        fixture = std::make_unique<AttachedBoard>(s);
+        // As the boot code leaves them, unless the case says otherwise.
+        board().system_counter().set_enabled(setup.counter_runs);
+        if (setup.cntfrq_programmed)
+            board().cpu().poke(vboard::SysReg::cntfrq_el0, vboard::kCounterHz);
+    }
+
+    // Virtual time that sending `text` through the console took.
+    uint64_t counts_to_send(const std::string &text)
+    {
+        const uint64_t start = board().clock().now();
+        for (char c : text)
+            outbyte(c);
+        return board().clock().now() - start;
+    }
+
+    vboard::Board &board() { return fixture->board; }
+    vboard::DebugHost &host() { return board().debug_host(); }
+    const std::string &uart_out() { return board().console_uart().transmitted(); }
+
+    std::unique_ptr<AttachedBoard> fixture;
+};
+
+class SlowHost : public DebugChannelCopy, public ::testing::WithParamInterface<double> {};
+
+TEST_P(SlowHost, GetsEveryByteAfterWaitingForIt)
+{
+    const double drain_us = GetParam();
+    power({.present = true, .drain_us = drain_us});
+    const std::string text = "Testing Clocks\r\n";
+
+    const uint64_t took = counts_to_send(text);
+
+    EXPECT_EQ(uart_out(), text);
+    EXPECT_EQ(host().received().size() + 1, text.size()) << "all but the last byte drained so far";
+    host().drain_now();
+    EXPECT_EQ(host().received(), text);
+    EXPECT_EQ(host().overruns(), 0u);
+    // Every byte after the first waited for the host to read the one before.
+    EXPECT_GE(took, static_cast<uint64_t>((text.size() - 1) * drain_us * kCountsPerUs));
+}
+
+// Up to just under the 1 ms that a byte may wait.
+INSTANTIATE_TEST_SUITE_P(DrainDelaysUs, SlowHost, ::testing::Values(1.0, 200.0, 900.0));
+
+class AbsentHost : public DebugChannelCopy, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AbsentHost, OneByteWaitsAboutOneMillisecondThenCopiesAreDroppedWithoutWaiting)
+{
+    power({.present = false, .cntfrq_programmed = GetParam()});
+
+    EXPECT_LT(counts_to_send("a"), 10 * kCountsPerUs) << "an empty channel takes the first byte at once";
+    const uint64_t gave_up_after = counts_to_send("b");
+    EXPECT_GE(gave_up_after, kCountsPerMs);
+    EXPECT_LE(gave_up_after, kCountsPerMs + 10 * kCountsPerUs);
+    EXPECT_LT(counts_to_send("the rest of the line\r\n"), 10 * kCountsPerUs);
+
+    EXPECT_EQ(uart_out(), "ab" "the rest of the line\r\n") << "the console itself loses nothing";
+    EXPECT_EQ(host().overruns(), 0u) << "never written over an unread byte";
+    host().set_present(true);
+    host().drain_now();
+    EXPECT_EQ(host().received(), "a");
+}
+
+INSTANTIATE_TEST_SUITE_P(CntfrqProgrammedOrNot, AbsentHost, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &case_info) {
+                             return case_info.param ? "CntfrqProgrammed" : "CntfrqZero";
+                         });
+
+TEST_F(DebugChannelCopy, HostThatReturnsGetsCopiesAndFullWaitsAgain)
+{
+    power({.present = false, .drain_us = 300});
+    counts_to_send("abc"); // a is written, b waits and is dropped, c is dropped at once
+    host().set_present(true);
+    host().drain_now();
+
+    EXPECT_LT(counts_to_send("X"), 10 * kCountsPerUs) << "the drained channel takes the byte at once";
+    const uint64_t waited = counts_to_send("Y");
+    EXPECT_GE(waited, 300 * kCountsPerUs) << "waited for the host rather than dropping";
+    EXPECT_LT(waited, kCountsPerMs);
+    counts_to_send("Z\r\n");
+    host().drain_now();
+
+    EXPECT_EQ(host().received(), "aXYZ\r\n");
+    EXPECT_EQ(host().overruns(), 0u);
+    EXPECT_EQ(uart_out(), "abcXYZ\r\n");
+}
+
+TEST_F(DebugChannelCopy, StoppedCounterStillBoundsTheWait)
+{
+    power({.present = false, .counter_runs = false});
+    counts_to_send("ab");
+    EXPECT_EQ(counts_to_send("cd"), 0u) << "the channel is taken as absent after the bounded wait";
+    EXPECT_EQ(uart_out(), "abcd");
+    EXPECT_EQ(host().overruns(), 0u);
+}
+
+TEST_F(DebugChannelCopy, PrintedTextReachesUartAndHost)
+{
+    power({.present = true, .drain_us = 5});
+    kel_printf("%s Test %s\r\n", "DRAM", "PASSED");
+    host().drain_now();
+    EXPECT_EQ(uart_out(), "DRAM Test PASSED\r\n");
+    EXPECT_EQ(host().received(), "DRAM Test PASSED\r\n");
+}
+
+} // namespace

@@ -1,0 +1,163 @@
+// Cross-core spin lock: setting it up, taking and giving it back, and every way it stays
+// out of the way when it is not configured.
+#include "attached_board.h"
+#include "scratch_memory.h"
+
+#include "kel_spinlock.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using vboard::TraceEntry;
+
+// Two general-storage registers of the PMC stand in for the shared lock and flag words.
+constexpr UINTPTR kLockWord = 0xF1110030; // GGS_REG0
+constexpr UINTPTR kFlagWord = 0xF1110034; // GGS_REG1
+constexpr uint64_t kLockOffset = 0x30;
+constexpr uint64_t kFlagOffset = 0x34;
+
+std::string hex(uint64_t v)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%llX", static_cast<unsigned long long>(v));
+    return text;
+}
+
+// The trace as "R <reg> <value>", "W <reg> <value>" and barrier names.
+std::vector<std::string> accesses(const vboard::Trace &trace)
+{
+    std::vector<std::string> out;
+    for (const TraceEntry &e : trace.entries()) {
+        if (e.kind == TraceEntry::Kind::Barrier)
+            out.push_back(e.what);
+        else if (e.is_bus())
+            out.push_back(std::string(e.kind == TraceEntry::Kind::Read ? "R " : "W ") + e.what + " " + hex(e.value));
+    }
+    return out;
+}
+
+class SpinLock : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Kel_ReleaseSpinLock();
+        b.board.trace().keep(true);
+    }
+    void TearDown() override { Kel_ReleaseSpinLock(); }
+    vboard::Trace &trace() { return b.board.trace(); }
+    vboard::PmcGlobal &pmc() { return b.board.pmc(); }
+
+    AttachedBoard b;
+};
+
+using Strings = std::vector<std::string>;
+
+TEST_F(SpinLock, UnconfiguredLockDoesNothingAndSaysSo)
+{
+    EXPECT_EQ(Kel_SpinLock(), 1U);
+    EXPECT_EQ(Kel_SpinUnlock(), 1U);
+    EXPECT_EQ(Kel_IsSpinLockEnabled(), 0U);
+    KEL_SPINLOCK();
+    KEL_SPINUNLOCK();
+    EXPECT_TRUE(trace().entries().empty()) << "no access and no barrier";
+}
+
+TEST_F(SpinLock, FirstInitialisationResetsTheLockWordThenSetsTheFlag)
+{
+    pmc().external_write(kLockOffset, 0xDEADBEEF);
+    EXPECT_EQ(Kel_InitializeSpinLock(kLockWord, kFlagWord, KEL_SPINLOCK_ENABLE), 0U);
+    EXPECT_EQ(accesses(trace()), (Strings{"R pmc_global.GGS_REG1 0", "W pmc_global.GGS_REG0 40302010",
+                                          "W pmc_global.GGS_REG1 17273747"}));
+    EXPECT_EQ(Kel_IsSpinLockEnabled(), 1U);
+
+    trace().clear();
+    EXPECT_EQ(Kel_InitializeSpinLock(0xF1110038, 0xF111003C, KEL_SPINLOCK_ENABLE), 1U);
+    EXPECT_TRUE(trace().entries().empty()) << "a second initialisation touches nothing";
+    EXPECT_EQ(Kel_SpinUnlock(), 0U);
+    EXPECT_EQ(accesses(trace()), (Strings{"DMB SY", "W pmc_global.GGS_REG0 40302010"})) << "still the first lock";
+}
+
+TEST_F(SpinLock, FlagOtherThanEnableLeavesTheLockInitialisedButNotInUse)
+{
+    EXPECT_EQ(Kel_InitializeSpinLock(kLockWord, kFlagWord, 0x1234), 0U);
+    EXPECT_EQ(pmc().value(kFlagOffset), 0x1234U);
+    EXPECT_EQ(Kel_IsSpinLockEnabled(), 0U);
+    trace().clear();
+    KEL_SPINLOCK();
+    EXPECT_EQ(accesses(trace()), (Strings{"R pmc_global.GGS_REG1 1234"})) << "only the flag is looked at";
+}
+
+TEST_F(SpinLock, JoiningALockAnotherCoreSetUpLeavesTheLockWordAlone)
+{
+    pmc().external_write(kFlagOffset, KEL_SPINLOCK_ENABLED);
+    pmc().external_write(kLockOffset, KEL_SPINLOCK_LOCKVAL); // the other core holds it now
+    EXPECT_EQ(Kel_InitializeSpinLock(kLockWord, kFlagWord, KEL_SPINLOCK_ENABLE), 0U);
+    EXPECT_EQ(accesses(trace()), (Strings{"R pmc_global.GGS_REG1 17273747"}));
+    EXPECT_EQ(pmc().value(kLockOffset), KEL_SPINLOCK_LOCKVAL);
+    EXPECT_EQ(Kel_IsSpinLockEnabled(), 1U);
+
+    trace().clear();
+    EXPECT_EQ(Kel_SpinUnlock(), 0U);
+    EXPECT_EQ(accesses(trace()), (Strings{"DMB SY", "W pmc_global.GGS_REG0 40302010"})) << "the lock word was recorded";
+}
+
+TEST_F(SpinLock, LockTakesAFreeWordWithABarrierAfterAndUnlockPutsTheBarrierFirst)
+{
+    ASSERT_EQ(Kel_InitializeSpinLock(kLockWord, kFlagWord, KEL_SPINLOCK_ENABLE), 0U);
+    trace().clear();
+    EXPECT_EQ(Kel_SpinLock(), 0U);
+    EXPECT_EQ(accesses(trace()),
+              (Strings{"R pmc_global.GGS_REG0 40302010", "W pmc_global.GGS_REG0 10203040", "DMB SY"}));
+    trace().clear();
+    EXPECT_EQ(Kel_SpinUnlock(), 0U);
+    EXPECT_EQ(accesses(trace()), (Strings{"DMB SY", "W pmc_global.GGS_REG0 40302010"}));
+
+    trace().clear();
+    KEL_SPINLOCK();
+    KEL_SPINUNLOCK();
+    EXPECT_EQ(accesses(trace()),
+              (Strings{"R pmc_global.GGS_REG1 17273747", "R pmc_global.GGS_REG0 40302010",
+                       "W pmc_global.GGS_REG0 10203040", "DMB SY", "R pmc_global.GGS_REG1 17273747", "DMB SY",
+                       "W pmc_global.GGS_REG0 40302010"}));
+}
+
+TEST_F(SpinLock, LockSpinsWithoutWritingWhileTheWordIsHeld)
+{
+    ScratchMemory shared(b.board);
+    ASSERT_EQ(Kel_InitializeSpinLock(ScratchMemory::kBase, kFlagWord, KEL_SPINLOCK_ENABLE), 0U);
+    shared.set32(0, KEL_SPINLOCK_LOCKVAL); // another core holds it
+    int reads = 0;
+    // ... and gives it back after this core has seen it held twice.
+    shared.before_read = [&](uint64_t) {
+        if (++reads == 3)
+            shared.set32(0, KEL_SPINLOCK_RESETVAL);
+    };
+    trace().clear();
+    EXPECT_EQ(Kel_SpinLock(), 0U);
+    EXPECT_EQ(accesses(trace()), (Strings{"R scratch 10203040", "R scratch 10203040", "R scratch 40302010",
+                                          "W scratch 10203040", "DMB SY"}));
+    EXPECT_EQ(shared.get32(0), KEL_SPINLOCK_LOCKVAL);
+}
+
+TEST_F(SpinLock, ReleaseForgetsTheWordsWithoutTouchingThem)
+{
+    ASSERT_EQ(Kel_InitializeSpinLock(kLockWord, kFlagWord, KEL_SPINLOCK_ENABLE), 0U);
+    ASSERT_EQ(Kel_SpinLock(), 0U);
+    trace().clear();
+    Kel_ReleaseSpinLock();
+    EXPECT_TRUE(trace().entries().empty());
+    EXPECT_EQ(pmc().value(kLockOffset), KEL_SPINLOCK_LOCKVAL);
+    EXPECT_EQ(Kel_IsSpinLockEnabled(), 0U);
+    EXPECT_EQ(Kel_SpinUnlock(), 1U);
+    EXPECT_TRUE(trace().entries().empty());
+
+    // Set up again, the flag word says another core runs the lock: its held word stays.
+    EXPECT_EQ(Kel_InitializeSpinLock(kLockWord, kFlagWord, KEL_SPINLOCK_ENABLE), 0U);
+    EXPECT_EQ(pmc().value(kLockOffset), KEL_SPINLOCK_LOCKVAL);
+}
+
+} // namespace

@@ -1,0 +1,148 @@
+// Wiring of the TQB710's models from a scenario, and a power-on of the firmware.
+#include "board.h"
+
+#include "port/attach.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace vboard {
+
+namespace {
+
+// The AXI GPIO blocks of the programmable-logic design, as its hardware description lists them.
+struct GpioBlock {
+    const char *name;
+    uint64_t base;
+    unsigned width;
+};
+constexpr GpioBlock kGpioBlocks[] = {
+    {"clk95211_out0_sysclk2", 0xB0000000, 24},  {"clk95211_out1_sysclk1", 0xB0010000, 24},
+    {"clk95211_out2_sysclk0", 0xB0020000, 24},  {"clk95211_out9_b206_refclk0", 0xB0030000, 24},
+    {"clk95314_out2_b206_refclk1", 0xB0040000, 24}, {"fmcp1_clk0_m2c", 0xB0050000, 24},
+    {"fmcp1_clk1_m2c", 0xB0060000, 24},         {"fmcp1_gbtclk1_m2c", 0xB0070000, 24},
+    {"fmcp1_refclk_m2c", 0xB0080000, 24},       {"hdmi_8t49n241_out_c", 0xB0090000, 24},
+    {"hdmi_rclk_out_c", 0xB00A0000, 24},        {"hdmi_rx_refclk_out", 0xB00B0000, 24},
+    {"pl_eth_refclk_dut", 0xB00C0000, 24},      {"pmod_in", 0xB00E0000, 4},
+    {"pmod_out", 0xB00F0000, 4},                {"misc_i2c1_alt_in", 0xB2050000, 1},
+    {"misc_pcie_ep", 0xB2060000, 3},            {"misc_pl_io_l16p", 0xB2070000, 1},
+    {"misc_sc_gpio_in", 0xB2080000, 2},         {"misc_sc_gpio_out", 0xB2090000, 2},
+    {"fmcp1_la_in", 0xB0130000, 17},            {"gpio_dip", 0xB0100000, 4},
+    {"gpio_led", 0xB0110000, 4},                {"gpio_pb", 0xB0120000, 2},
+};
+
+// Count of a clock of `mhz` in a counter standing for count x 100 / 2^20 MHz.
+constexpr uint32_t count_for_mhz(double mhz) { return static_cast<uint32_t>(mhz * 1048576.0 / 100.0 + 0.5); }
+
+} // namespace
+
+const std::vector<Board::ClockCounter> &Board::clock_counters()
+{
+    static const std::vector<ClockCounter> counters = {
+        {"CLK95211_OUT0_SYSCLK2", 0xB0000000, count_for_mhz(320)},
+        {"CLK95211_OUT1_SYSCLK1", 0xB0010000, count_for_mhz(320)},
+        {"CLK95211_OUT2_SYSCLK0", 0xB0020000, count_for_mhz(320)},
+        {"CLK95211_OUT9_B206_REFCLK0", 0xB0030000, count_for_mhz(322)},
+        {"CLK95314_OUT2_B206_REFCLK1", 0xB0040000, count_for_mhz(400)},
+        {"FMCP1_CLK0_M2C", 0xB0050000, 0},
+        {"FMCP1_CLK1_M2C", 0xB0060000, 0},
+        {"FMCP1_GBTCLK1_M2C", 0xB0070000, 0},
+        {"FMCP1_REFCLK_M2C", 0xB0080000, 0},
+        {"HDMI_8T49N241_OUT_C", 0xB0090000, 0},
+        {"HDMI_RCLK_OUT_C", 0xB00A0000, 0},
+        {"HDMI_RX_REFCLK_OUT", 0xB00B0000, 0},
+        {"PL_ETH_REFCLK_DUT", 0xB00C0000, 0},
+    };
+    return counters;
+}
+
+Board::Board(const Scenario &scenario) : scenario_(scenario)
+{
+    bus_.map(PmcGlobal::kBase, PmcGlobal::kSize, pmc_);
+    bus_.map(Pl011::kBase, Pl011::kSize, uart_);
+    bus_.map(SystemCounter::kBase, SystemCounter::kSize, counter_);
+    bus_.map(BootStatus::kBase, BootStatus::kSize, boot_status_);
+    wire_gpio(scenario);
+
+    uart_.on_transmit([this](uint8_t byte) { console_lines_.feed(byte); });
+    uart_.set_tx_full_polls(scenario.console_tx_full_polls);
+    debug_host_.set_present(scenario.dcc_host.present);
+    debug_host_.set_drain_delay(VirtualClock::counts_from_us(scenario.dcc_host.drain_us));
+    cpu_.set_step(scenario.step_counts);
+    cpu_.set_affinity(scenario.cpu.cluster, scenario.cpu.core);
+
+    const double watchdog_s = scenario.watchdog_s;
+    clock_.schedule_at(VirtualClock::counts_from_seconds(watchdog_s), [watchdog_s] {
+        char where[96];
+        std::snprintf(where, sizeof where, "no result after %g s of virtual time", watchdog_s);
+        throw CoreStopped{"watchdog", where};
+    });
+}
+
+Board::~Board() = default;
+
+void Board::wire_gpio(const Scenario &scenario)
+{
+    for (const GpioBlock &block : kGpioBlocks) {
+        auto gpio = std::make_unique<AxiGpio>(block.name, block.width);
+        bus_.map(block.base, AxiGpio::kSize, *gpio);
+        gpios_.emplace_back(block.base, std::move(gpio));
+    }
+    for (const ClockCounter &counter : clock_counters()) {
+        const auto it = scenario.clock_counts.find(counter.name);
+        std::vector<uint32_t> counts = it != scenario.clock_counts.end() && !it->second.empty()
+                                           ? it->second
+                                           : std::vector<uint32_t>{counter.nominal_count};
+        // One reading per read of the counter, the last one repeating.
+        gpio(counter.base).set_input_source(1, [counts = std::move(counts), next = size_t{0}]() mutable {
+            const uint32_t value = counts[next];
+            if (next + 1 < counts.size())
+                ++next;
+            return value;
+        });
+    }
+}
+
+AxiGpio &Board::gpio(uint64_t base)
+{
+    for (auto &[b, gpio] : gpios_) {
+        if (b == base)
+            return *gpio;
+    }
+    throw std::out_of_range("no GPIO block at this base");
+}
+
+Board::Attachment::Attachment(Board &board) { port::attach(board.bus_, board.cpu_); }
+
+Board::Attachment::~Attachment() { port::detach(); }
+
+RunReport Board::power_on()
+{
+    static bool powered_on = false;
+    if (powered_on)
+        throw std::logic_error("the firmware's state lives in the process: power a board on once per process");
+    powered_on = true;
+
+    RunReport report;
+    {
+        Attachment attached(*this);
+        ScAgent::Script script;
+        script.silent = scenario_.sc.silent;
+        script.words = scenario_.sc.words ? *scenario_.sc.words : ScAgent::words_for_name(scenario_.board_name);
+        script.batches = scenario_.batches;
+        sc_.start(std::move(script));
+        try {
+            port::run_firmware();
+            report.stopped = StopRecord{"main returned", "main"};
+        } catch (const Stop &) {
+        } catch (const CoreStopped &stopped) {
+            report.stopped = StopRecord{stopped.reason, stopped.where};
+        }
+    }
+    report.batches = sc_.batches();
+    report.console = uart_.transmitted();
+    report.virtual_s = clock_.seconds();
+    return report;
+}
+
+} // namespace vboard

@@ -1,0 +1,91 @@
+// The TQB710 as the firmware sees it: bus, devices, CPU model, system controller, wired
+// from a scenario. Tests reach every model through its handle here.
+#pragma once
+
+#include "core/bus.h"
+#include "core/clock.h"
+#include "core/cpu.h"
+#include "core/run_control.h"
+#include "core/trace.h"
+#include "devices/axi_gpio.h"
+#include "devices/boot_status.h"
+#include "devices/console_lines.h"
+#include "devices/debug_host.h"
+#include "devices/pl011.h"
+#include "devices/pmc_global.h"
+#include "devices/sc_agent.h"
+#include "devices/system_counter.h"
+#include "report.h"
+#include "scenario.h"
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace vboard {
+
+class Board {
+public:
+    // A frequency counter of the programmable logic: its name, block and nominal count.
+    struct ClockCounter {
+        const char *name;
+        uint64_t base;
+        uint32_t nominal_count;
+    };
+    static const std::vector<ClockCounter> &clock_counters();
+    static constexpr unsigned kClockCounterWidth = 24;
+
+    explicit Board(const Scenario &scenario);
+    ~Board();
+    Board(const Board &) = delete;
+    Board &operator=(const Board &) = delete;
+
+    // Makes this board the one the firmware's accesses reach, for as long as the returned
+    // guard lives (unit tests call firmware functions directly under it).
+    class Attachment {
+    public:
+        explicit Attachment(Board &board);
+        ~Attachment();
+        Attachment(const Attachment &) = delete;
+        Attachment &operator=(const Attachment &) = delete;
+    };
+
+    // Powers the board on: runs the initialisers and the firmware's main until the SC has
+    // read its last result, or the core stops. Firmware state lives in the process, so a
+    // process powers on one board once; run_isolated gives each run its own process.
+    RunReport power_on();
+
+    VirtualClock &clock() { return clock_; }
+    RunControl &control() { return control_; }
+    Trace &trace() { return trace_; }
+    Bus &bus() { return bus_; }
+    Cpu &cpu() { return cpu_; }
+    SystemCounter &system_counter() { return counter_; }
+    DebugHost &debug_host() { return debug_host_; }
+    Pl011 &console_uart() { return uart_; }
+    ConsoleLines &console_lines() { return console_lines_; }
+    PmcGlobal &pmc() { return pmc_; }
+    ScAgent &sc() { return sc_; }
+    BootStatus &boot_status() { return boot_status_; }
+    AxiGpio &gpio(uint64_t base);
+
+private:
+    void wire_gpio(const Scenario &scenario);
+
+    Scenario scenario_;
+    VirtualClock clock_;
+    RunControl control_;
+    Trace trace_;
+    Bus bus_{clock_, control_, trace_};
+    SystemCounter counter_{clock_};
+    DebugHost debug_host_{clock_};
+    Cpu cpu_{clock_, control_, trace_, counter_, debug_host_};
+    Pl011 uart_;
+    ConsoleLines console_lines_;
+    PmcGlobal pmc_;
+    ScAgent sc_{clock_, control_, pmc_, console_lines_};
+    BootStatus boot_status_;
+    std::vector<std::pair<uint64_t, std::unique_ptr<AxiGpio>>> gpios_;
+};
+
+} // namespace vboard

@@ -1,0 +1,39 @@
+// tqb710-sim: runs the firmware on the virtual board as the options and scenario say.
+#include "options.h"
+#include "report_json.h"
+#include "summary.h"
+#include "usage_error.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+
+int main(int argc, char **argv)
+{
+    using namespace vboard;
+    std::optional<cli::Options> options;
+    try {
+        options = cli::parse_options(argc, argv);
+    } catch (const cli::UsageError &error) {
+        std::cerr << "tqb710-sim: " << error.what() << "\n";
+        return 2;
+    }
+    if (!options)
+        return 0;
+
+    // Open the report file before the run, so a bad path costs no run.
+    std::ofstream json_file;
+    if (options->json_path) {
+        json_file.open(*options->json_path);
+        if (!json_file) {
+            std::cerr << "tqb710-sim: --json " << *options->json_path << ": cannot be written\n";
+            return 2;
+        }
+    }
+
+    const RunReport report = run_isolated(options->scenario, options->streams);
+    std::cout << cli::format_summary(report) << std::flush;
+    if (json_file.is_open())
+        json_file << report_to_json(report).dump(2) << "\n";
+    return report.exit_status();
+}

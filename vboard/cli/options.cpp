@@ -1,0 +1,83 @@
+// Options of tqb710-sim, on top of the scenario file.
+#include "options.h"
+
+#include "numbers.h"
+#include "scenario_file.h"
+#include "usage_error.h"
+
+#include <CLI/CLI.hpp>
+#include <iostream>
+
+namespace vboard::cli {
+
+namespace {
+
+uint64_t number_option(const std::string &option, const std::string &text, uint64_t max)
+{
+    const auto value = parse_number(text, max);
+    if (!value)
+        throw UsageError(option + " " + text + ": not a whole number from 0 to " + std::to_string(max));
+    return *value;
+}
+
+} // namespace
+
+std::optional<Options> parse_options(int argc, const char *const *argv)
+{
+    CLI::App app{"tqb710-sim: the TQB710 board interface test firmware on a virtual board.\n"
+                 "Streams the console as the firmware writes it, then a summary of each batch.\n"
+                 "Exit status: 0 no test failed, 1 a requested test failed, 2 bad option or scenario,\n"
+                 "3 the core stopped (assertion, abort, watchdog).",
+                 "tqb710-sim"};
+    std::optional<std::string> name;
+    std::vector<std::string> runs;
+    std::optional<std::string> scenario_path;
+    std::optional<std::string> json_path;
+    std::optional<std::string> step;
+    bool trace_bus = false;
+    bool quiet = false;
+    app.add_option("--name", name, "board name the SC sends (default TQB710)");
+    app.add_option("--run", runs, "request mask of one batch, e.g. 0x1FF; repeat for more batches (default 0x1FF)")
+        ->take_all();
+    app.add_option("--scenario", scenario_path, "JSON scenario file; the options here override it");
+    app.add_option("--json", json_path, "write the run's report as JSON to this file");
+    app.add_flag("--trace-bus", trace_bus, "print every bus access to standard error");
+    app.add_option("--step", step, "counts of virtual time per read of the count register (default 100)");
+    app.add_flag("--quiet", quiet, "do not stream the console; print only the summary");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp &) {
+        std::cout << app.help();
+        return std::nullopt;
+    } catch (const CLI::ParseError &error) {
+        throw UsageError(error.what());
+    }
+
+    Options options;
+    if (scenario_path)
+        options.scenario = load_scenario_file(*scenario_path);
+    if (name)
+        options.scenario.board_name = *name;
+    if (!runs.empty()) {
+        options.scenario.batches.clear();
+        for (const std::string &run : runs) {
+            const auto mask = static_cast<uint32_t>(number_option("--run", run, 0x7FFFFFFF));
+            if (mask == 0)
+                throw UsageError("--run 0: requests no test; the SC would wait for a result for ever");
+            options.scenario.batches.push_back(mask);
+        }
+    }
+    if (step) {
+        options.scenario.step_counts = number_option("--step", *step, 100'000'000);
+        if (options.scenario.step_counts == 0)
+            throw UsageError("--step 0: time would never move");
+    }
+    options.json_path = json_path;
+    options.quiet = quiet;
+    options.streams.echo_console = !quiet;
+    options.streams.trace_bus = trace_bus;
+    return options;
+}
+
+} // namespace vboard::cli

@@ -1,0 +1,25 @@
+// Command line of tqb710-sim.
+#pragma once
+
+#include "run_isolated.h"
+#include "scenario.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vboard::cli {
+
+struct Options {
+    Scenario scenario;
+    RunStreams streams;
+    std::optional<std::string> json_path;
+    bool quiet = false;
+};
+
+// Parses the arguments: the scenario file first, then the options that override it.
+// Throws UsageError for a bad option or scenario; returns nothing when --help was asked
+// (the help text has then been printed).
+std::optional<Options> parse_options(int argc, const char *const *argv);
+
+} // namespace vboard::cli

@@ -1,0 +1,196 @@
+// Strict reading of scenario files.
+#include "scenario_file.h"
+
+#include "board.h"
+#include "numbers.h"
+#include "usage_error.h"
+
+#include <fstream>
+#include <functional>
+#include <map>
+
+namespace vboard::cli {
+
+namespace {
+
+using json = nlohmann::json;
+
+// Reads one object's keys with a handler per key; any other key is an error.
+class Reader {
+public:
+    explicit Reader(std::string origin) : origin_(std::move(origin)) {}
+
+    [[noreturn]] void fail(const std::string &key, const std::string &what) const
+    {
+        throw UsageError(origin_ + ": '" + key + "' " + what);
+    }
+
+    void object(const json &value, const std::string &key,
+                const std::map<std::string, std::function<void(const json &, const std::string &)>> &fields) const
+    {
+        if (!value.is_object())
+            fail(key, "must be an object");
+        for (const auto &[name, item] : value.items()) {
+            const std::string path = key.empty() ? name : key + "." + name;
+            const auto it = fields.find(name);
+            if (it == fields.end())
+                throw UsageError(origin_ + ": unknown key '" + path + "'");
+            it->second(item, path);
+        }
+    }
+
+    bool boolean(const json &value, const std::string &key) const
+    {
+        if (!value.is_boolean())
+            fail(key, "must be true or false");
+        return value.get<bool>();
+    }
+
+    std::string text(const json &value, const std::string &key) const
+    {
+        if (!value.is_string())
+            fail(key, "must be a string");
+        return value.get<std::string>();
+    }
+
+    // A whole number, as a JSON integer or as a string in decimal, 0x or 0b notation.
+    uint64_t number(const json &value, const std::string &key, uint64_t max) const
+    {
+        std::optional<uint64_t> n;
+        if (value.is_number_unsigned())
+            n = value.get<uint64_t>() <= max ? std::optional(value.get<uint64_t>()) : std::nullopt;
+        else if (value.is_string())
+            n = parse_number(value.get<std::string>(), max);
+        if (!n)
+            fail(key, "must be a whole number from 0 to " + std::to_string(max));
+        return *n;
+    }
+
+    double seconds(const json &value, const std::string &key, bool zero_allowed) const
+    {
+        if (!value.is_number() || value.get<double>() < 0 || (!zero_allowed && value.get<double>() == 0))
+            fail(key, zero_allowed ? "must be a number of 0 or more" : "must be a number above 0");
+        return value.get<double>();
+    }
+
+    std::vector<uint32_t> words(const json &value, const std::string &key) const
+    {
+        if (!value.is_array())
+            fail(key, "must be a list of 32-bit words");
+        std::vector<uint32_t> out;
+        for (size_t i = 0; i < value.size(); ++i)
+            out.push_back(static_cast<uint32_t>(number(value[i], key + "[" + std::to_string(i) + "]", 0xFFFFFFFF)));
+        return out;
+    }
+
+private:
+    std::string origin_;
+};
+
+uint32_t batch_mask(const Reader &r, const json &value, const std::string &key)
+{
+    const auto mask = static_cast<uint32_t>(r.number(value, key, 0x7FFFFFFF));
+    if (mask == 0)
+        r.fail(key, "requests no test: the SC would wait for a result for ever");
+    return mask;
+}
+
+std::vector<uint32_t> clock_readings(const Reader &r, const json &value, const std::string &key, unsigned width)
+{
+    const uint64_t max = (uint64_t{1} << width) - 1;
+    std::vector<uint32_t> counts;
+    if (value.is_array()) {
+        if (value.empty())
+            r.fail(key, "must hold at least one count");
+        for (size_t i = 0; i < value.size(); ++i)
+            counts.push_back(static_cast<uint32_t>(r.number(value[i], key + "[" + std::to_string(i) + "]", max)));
+    } else {
+        counts.push_back(static_cast<uint32_t>(r.number(value, key, max)));
+    }
+    return counts;
+}
+
+} // namespace
+
+void apply_scenario_json(const json &root, Scenario &s, const std::string &origin)
+{
+    const Reader r(origin);
+    r.object(root, "", {
+        {"board_name", [&](const json &v, const std::string &k) { s.board_name = r.text(v, k); }},
+        {"batches",
+         [&](const json &v, const std::string &k) {
+             if (!v.is_array())
+                 r.fail(k, "must be a list of request masks");
+             s.batches.clear();
+             for (size_t i = 0; i < v.size(); ++i)
+                 s.batches.push_back(batch_mask(r, v[i], k + "[" + std::to_string(i) + "]"));
+         }},
+        {"sc",
+         [&](const json &v, const std::string &k) {
+             r.object(v, k, {
+                 {"silent", [&](const json &x, const std::string &kk) { s.sc.silent = r.boolean(x, kk); }},
+                 {"words", [&](const json &x, const std::string &kk) { s.sc.words = r.words(x, kk); }},
+             });
+         }},
+        {"clock_counts",
+         [&](const json &v, const std::string &k) {
+             if (!v.is_object())
+                 r.fail(k, "must map clock names to counts");
+             for (const auto &[name, counts] : v.items()) {
+                 const std::string path = k + "." + name;
+                 bool known = false;
+                 for (const Board::ClockCounter &c : Board::clock_counters())
+                     known = known || name == c.name;
+                 if (!known)
+                     throw UsageError(origin + ": unknown clock '" + path + "'");
+                 s.clock_counts[name] = clock_readings(r, counts, path, Board::kClockCounterWidth);
+             }
+         }},
+        {"dcc_host",
+         [&](const json &v, const std::string &k) {
+             r.object(v, k, {
+                 {"present", [&](const json &x, const std::string &kk) { s.dcc_host.present = r.boolean(x, kk); }},
+                 {"drain_us", [&](const json &x, const std::string &kk) { s.dcc_host.drain_us = r.seconds(x, kk, true); }},
+             });
+         }},
+        {"cpu",
+         [&](const json &v, const std::string &k) {
+             r.object(v, k, {
+                 {"cluster", [&](const json &x, const std::string &kk) { s.cpu.cluster = static_cast<unsigned>(r.number(x, kk, 255)); }},
+                 {"core", [&](const json &x, const std::string &kk) { s.cpu.core = static_cast<unsigned>(r.number(x, kk, 255)); }},
+             });
+         }},
+        {"console_uart",
+         [&](const json &v, const std::string &k) {
+             r.object(v, k, {
+                 {"tx_full_polls",
+                  [&](const json &x, const std::string &kk) { s.console_tx_full_polls = static_cast<unsigned>(r.number(x, kk, 1000000)); }},
+             });
+         }},
+        {"step_counts",
+         [&](const json &v, const std::string &k) {
+             s.step_counts = r.number(v, k, 100'000'000);
+             if (s.step_counts == 0)
+                 r.fail(k, "must be at least 1: time would never move");
+         }},
+        {"watchdog_s", [&](const json &v, const std::string &k) { s.watchdog_s = r.seconds(v, k, false); }},
+    });
+}
+
+Scenario load_scenario_file(const std::string &path)
+{
+    std::ifstream in(path);
+    if (!in)
+        throw UsageError("scenario " + path + ": cannot be read");
+    json root;
+    try {
+        root = json::parse(in);
+    } catch (const json::parse_error &error) {
+        throw UsageError("scenario " + path + ": not valid JSON (" + error.what() + ")");
+    }
+    Scenario scenario;
+    apply_scenario_json(root, scenario, "scenario " + path);
+    return scenario;
+}
+
+} // namespace vboard::cli

@@ -1,0 +1,70 @@
+// Address decoding, bus faults and bus tracing.
+#include "bus.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+
+namespace vboard {
+
+namespace {
+std::string hex(uint64_t v)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(v));
+    return text;
+}
+} // namespace
+
+void Bus::map(uint64_t base, uint64_t size, Device &device)
+{
+    for (const Mapping &m : mappings_) {
+        if (base < m.base + m.size && m.base < base + size)
+            throw std::logic_error(device.name() + " at " + hex(base) + " overlaps " + m.device->name());
+    }
+    mappings_.push_back(Mapping{base, size, &device});
+    std::sort(mappings_.begin(), mappings_.end(), [](const Mapping &a, const Mapping &b) { return a.base < b.base; });
+}
+
+const Bus::Mapping &Bus::claim(uint64_t address, unsigned size, bool is_write, uint64_t value) const
+{
+    auto it = std::upper_bound(mappings_.begin(), mappings_.end(), address,
+                               [](uint64_t a, const Mapping &m) { return a < m.base; });
+    if (it != mappings_.begin()) {
+        const Mapping &m = *std::prev(it);
+        if (address - m.base < m.size && address + size - m.base <= m.size)
+            return m;
+    }
+    const std::string access = std::to_string(size * 8) + "-bit " + (is_write ? "write of " + hex(value) : "read");
+    throw CoreStopped{"data abort at " + hex(address), access};
+}
+
+void Bus::record(TraceEntry::Kind kind, const Mapping &m, uint64_t address, unsigned size, uint64_t value)
+{
+    if (!trace_.active())
+        return;
+    std::string what = m.device->name();
+    const std::string reg = m.device->describe(address - m.base);
+    if (!reg.empty())
+        what += "." + reg;
+    trace_.record(TraceEntry{clock_.now(), kind, size, address, value, std::move(what)});
+}
+
+uint64_t Bus::read(uint64_t address, unsigned size)
+{
+    control_.check();
+    const Mapping &m = claim(address, size, false, 0);
+    const uint64_t value = m.device->read(address - m.base, size);
+    record(TraceEntry::Kind::Read, m, address, size, value);
+    return value;
+}
+
+void Bus::write(uint64_t address, unsigned size, uint64_t value)
+{
+    control_.check();
+    const Mapping &m = claim(address, size, true, value);
+    record(TraceEntry::Kind::Write, m, address, size, value);
+    m.device->write(address - m.base, size, value);
+}
+
+} // namespace vboard

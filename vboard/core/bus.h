@@ -1,0 +1,40 @@
+// The board's address map. An access that no device claims is a data abort, as on the
+// real memory map.
+#pragma once
+
+#include "clock.h"
+#include "device.h"
+#include "run_control.h"
+#include "trace.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vboard {
+
+class Bus {
+public:
+    Bus(VirtualClock &clock, RunControl &control, Trace &trace) : clock_(clock), control_(control), trace_(trace) {}
+
+    // Claims [base, base + size) for `device`; overlapping claims are a wiring error.
+    void map(uint64_t base, uint64_t size, Device &device);
+
+    uint64_t read(uint64_t address, unsigned size);
+    void write(uint64_t address, unsigned size, uint64_t value);
+
+private:
+    struct Mapping {
+        uint64_t base;
+        uint64_t size;
+        Device *device;
+    };
+    const Mapping &claim(uint64_t address, unsigned size, bool is_write, uint64_t value) const;
+    void record(TraceEntry::Kind kind, const Mapping &m, uint64_t address, unsigned size, uint64_t value);
+
+    VirtualClock &clock_;
+    RunControl &control_;
+    Trace &trace_;
+    std::vector<Mapping> mappings_; // sorted by base
+};
+
+} // namespace vboard

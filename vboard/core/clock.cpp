@@ -1,0 +1,32 @@
+// Virtual clock and its event queue.
+#include "clock.h"
+
+#include <cmath>
+
+namespace vboard {
+
+uint64_t VirtualClock::counts_from_seconds(double seconds)
+{
+    return static_cast<uint64_t>(std::llround(seconds * static_cast<double>(kCounterHz)));
+}
+
+void VirtualClock::schedule_at(uint64_t when, Action action)
+{
+    events_.push(Event{when, next_seq_++, std::move(action)});
+}
+
+void VirtualClock::advance(uint64_t counts)
+{
+    const uint64_t target = now_ + counts;
+    while (!events_.empty() && events_.top().when <= target) {
+        // Taken off the queue before it runs, so an event that throws leaves it consistent.
+        Event event = events_.top();
+        events_.pop();
+        if (event.when > now_)
+            now_ = event.when;
+        event.action();
+    }
+    now_ = target;
+}
+
+} // namespace vboard

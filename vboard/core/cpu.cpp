@@ -1,0 +1,82 @@
+// CPU system-register model.
+#include "core/cpu.h"
+
+namespace vboard {
+
+const char *sysreg_name(SysReg reg)
+{
+    static constexpr const char *names[] = {
+#define VBOARD_SYSREG_NAME(r) #r,
+        VBOARD_SYSREG_LIST(VBOARD_SYSREG_NAME)
+#undef VBOARD_SYSREG_NAME
+    };
+    return names[static_cast<unsigned>(reg)];
+}
+
+Cpu::Cpu(VirtualClock &clock, RunControl &control, Trace &trace, SystemCounter &counter, DebugHost &debug_host)
+    : clock_(clock), control_(control), trace_(trace), counter_(counter), debug_host_(debug_host)
+{
+    cell(SysReg::currentel) = 3U << 2; // EL3
+    cell(SysReg::mpidr_el1) = kMpidrBase;
+}
+
+void Cpu::set_affinity(unsigned cluster, unsigned core)
+{
+    cell(SysReg::mpidr_el1) = kMpidrBase | (uint64_t{cluster & 0xFF} << 16) | (uint64_t{core & 0xFF} << 8);
+}
+
+uint64_t Cpu::read(SysReg reg)
+{
+    control_.check();
+    uint64_t value;
+    switch (reg) {
+    case SysReg::cntpct_el0:
+        clock_.advance(step_);
+        value = counter_.count();
+        break;
+    case SysReg::mdccsr_el0:
+        value = (debug_host_.tx_full() ? kMdccsrTxFull : 0) | (debug_host_.rx_full() ? kMdccsrRxFull : 0);
+        break;
+    case SysReg::dbgdtrrx_el0:
+        value = debug_host_.core_reads();
+        break;
+    default:
+        value = cell(reg);
+        break;
+    }
+    if (trace_.wants_processor_events())
+        trace_.record(TraceEntry{clock_.now(), TraceEntry::Kind::SysRead, 8, 0, value, sysreg_name(reg)});
+    return value;
+}
+
+void Cpu::write(SysReg reg, uint64_t value)
+{
+    control_.check();
+    if (trace_.wants_processor_events())
+        trace_.record(TraceEntry{clock_.now(), TraceEntry::Kind::SysWrite, 8, 0, value, sysreg_name(reg)});
+    switch (reg) {
+    case SysReg::dbgdtrtx_el0:
+        debug_host_.core_writes(static_cast<uint8_t>(value));
+        break;
+    case SysReg::cntpct_el0:
+    case SysReg::mpidr_el1:
+    case SysReg::currentel:
+    case SysReg::mdccsr_el0:
+    case SysReg::dbgdtrrx_el0:
+        break; // read-only
+    default:
+        cell(reg) = value;
+        break;
+    }
+}
+
+void Cpu::barrier(Barrier kind)
+{
+    control_.check();
+    if (!trace_.wants_processor_events())
+        return;
+    static constexpr const char *names[] = {"DSB SY", "DMB SY", "ISB"};
+    trace_.record(TraceEntry{clock_.now(), TraceEntry::Kind::Barrier, 0, 0, 0, names[static_cast<int>(kind)]});
+}
+
+} // namespace vboard

@@ -1,0 +1,71 @@
+// The application core as the firmware sees it through system registers: the generic
+// timer (CNTPCT_EL0 moves virtual time by one step per read), the affinity register, the
+// debug communications channel, and plain storage for the control registers. Barriers are
+// logged to the trace.
+#pragma once
+
+#include "core/clock.h"
+#include "core/run_control.h"
+#include "core/trace.h"
+#include "devices/debug_host.h"
+#include "devices/system_counter.h"
+
+#include <array>
+#include <cstdint>
+
+namespace vboard {
+
+#define VBOARD_SYSREG_LIST(X)                                                                    \
+    X(cntfrq_el0) X(cntpct_el0) X(mpidr_el1) X(currentel) X(mdccsr_el0) X(dbgdtrtx_el0)          \
+    X(dbgdtrrx_el0) X(sctlr_el3) X(scr_el3) X(cptr_el3) X(vbar_el3) X(esr_el3) X(elr_el3)        \
+    X(spsr_el3) X(daif) X(tcr_el3) X(mair_el3) X(ttbr0_el3) X(clidr_el1) X(csselr_el1)           \
+    X(ccsidr_el1) X(pmcr_el0) X(fpcr) X(fpsr) X(icc_sre_el3) X(icc_sre_el1) X(icc_igrpen0_el1)   \
+    X(icc_igrpen1_el3) X(icc_pmr_el1)
+
+enum class SysReg : unsigned {
+#define VBOARD_SYSREG_ENUM(reg) reg,
+    VBOARD_SYSREG_LIST(VBOARD_SYSREG_ENUM)
+#undef VBOARD_SYSREG_ENUM
+        count_
+};
+
+const char *sysreg_name(SysReg reg);
+
+enum class Barrier { DsbSy, DmbSy, Isb };
+
+class Cpu {
+public:
+    // MDCCSR_EL0 status bits (Arm ARM D19.3.7).
+    static constexpr uint64_t kMdccsrTxFull = 1ULL << 29;
+    static constexpr uint64_t kMdccsrRxFull = 1ULL << 30;
+    // MPIDR_EL1 of core 0 in cluster 0: bit 31 is RES1.
+    static constexpr uint64_t kMpidrBase = 1ULL << 31;
+
+    Cpu(VirtualClock &clock, RunControl &control, Trace &trace, SystemCounter &counter, DebugHost &debug_host);
+
+    // Counts that virtual time moves at each read of CNTPCT_EL0.
+    void set_step(uint64_t counts) { step_ = counts; }
+    uint64_t step() const { return step_; }
+    void set_affinity(unsigned cluster, unsigned core);
+
+    uint64_t read(SysReg reg);
+    void write(SysReg reg, uint64_t value);
+    void barrier(Barrier kind);
+
+    // Test-side handle: the register's content without the side effects of an access.
+    uint64_t peek(SysReg reg) const { return regs_[static_cast<unsigned>(reg)]; }
+    void poke(SysReg reg, uint64_t value) { regs_[static_cast<unsigned>(reg)] = value; }
+
+private:
+    uint64_t &cell(SysReg reg) { return regs_[static_cast<unsigned>(reg)]; }
+
+    VirtualClock &clock_;
+    RunControl &control_;
+    Trace &trace_;
+    SystemCounter &counter_;
+    DebugHost &debug_host_;
+    uint64_t step_ = 100;
+    std::array<uint64_t, static_cast<unsigned>(SysReg::count_)> regs_{};
+};
+
+} // namespace vboard

@@ -1,0 +1,20 @@
+// A block on the board's bus: reads and writes at offsets from its base.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vboard {
+
+class Device {
+public:
+    virtual ~Device() = default;
+    virtual const std::string &name() const = 0;
+    // `size` is the access width in bytes (1, 2, 4 or 8).
+    virtual uint64_t read(uint64_t offset, unsigned size) = 0;
+    virtual void write(uint64_t offset, unsigned size, uint64_t value) = 0;
+    // Name of what lies at `offset`, for the trace ("" when the device has no names).
+    virtual std::string describe(uint64_t offset) const { (void)offset; return {}; }
+};
+
+} // namespace vboard

@@ -1,0 +1,135 @@
+// System controller agent.
+#include "sc_agent.h"
+
+#include <array>
+#include <cstdio>
+
+namespace vboard {
+
+namespace {
+// How often the SC looks at the mailbox while it hands over the name.
+constexpr double kMailboxPollUs = 50;
+
+struct TestName {
+    uint32_t bit;
+    const char *name;
+};
+constexpr std::array<TestName, 9> kTests{{{0x001, "Clocks"},
+                                          {0x002, "RTC"},
+                                          {0x004, "Solnara"},
+                                          {0x008, "DRAM"},
+                                          {0x010, "OSPI"},
+                                          {0x020, "PL UART"},
+                                          {0x040, "LEDs"},
+                                          {0x080, "Buttons"},
+                                          {0x100, "DIP Switches"}}};
+constexpr std::array<const char *, 3> kResultWords{"PASSED", "COMPLETED", "FAILED"};
+} // namespace
+
+std::vector<uint32_t> ScAgent::words_for_name(std::string_view name)
+{
+    std::vector<uint32_t> words;
+    for (size_t i = 0; i <= name.size(); i += 4) {
+        uint32_t word = 0;
+        for (size_t b = 0; b < 4 && i + b < name.size(); ++b)
+            word |= uint32_t{static_cast<uint8_t>(name[i + b])} << (8 * b);
+        words.push_back(word);
+    }
+    return words;
+}
+
+std::string ScAgent::test_name(uint32_t bit)
+{
+    for (const TestName &t : kTests) {
+        if (t.bit == bit)
+            return t.name;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "request bit 0x%X", bit);
+    return text;
+}
+
+ScAgent::ScAgent(VirtualClock &clock, RunControl &control, PmcGlobal &pmc, ConsoleLines &console)
+    : clock_(clock), control_(control), pmc_(pmc)
+{
+    pmc_.set_listener([this](uint64_t offset, uint32_t before, uint32_t after) { on_firmware_write(offset, before, after); });
+    console.subscribe([this](std::string_view line) { on_console_line(line); });
+}
+
+void ScAgent::start(Script script)
+{
+    script_ = std::move(script);
+    if (script_.silent)
+        request_next_batch();
+    else
+        clock_.schedule_in(VirtualClock::counts_from_us(kMailboxPollUs), [this] { poll_mailbox(); });
+}
+
+void ScAgent::poll_mailbox()
+{
+    const uint32_t ctrl = pmc_.value(PmcGlobal::kGgs3);
+    const bool more = next_word_ < script_.words.size();
+    if (ctrl == kStateComplete || (ctrl == kStateAck && !more)) {
+        // The name is over, or the SC has nothing left to send: on to the batches.
+        request_next_batch();
+        return;
+    }
+    if (ctrl == kStateAck) {
+        pmc_.external_write(PmcGlobal::kGgs4, script_.words[next_word_++]);
+        pmc_.external_write(PmcGlobal::kGgs3, kStateData);
+    }
+    clock_.schedule_in(VirtualClock::counts_from_us(kMailboxPollUs), [this] { poll_mailbox(); });
+}
+
+void ScAgent::request_next_batch()
+{
+    if (next_batch_ == script_.batches.size()) {
+        control_.finish();
+        return;
+    }
+    const uint32_t request = script_.batches[next_batch_++];
+    batches_.push_back(BatchRecord{request, std::nullopt, {}});
+    batch_open_ = true;
+    pmc_.external_write(PmcGlobal::kPggs1, request);
+}
+
+void ScAgent::on_firmware_write(uint64_t offset, uint32_t before, uint32_t after)
+{
+    if (!batch_open_)
+        return;
+    if (offset == PmcGlobal::kPggs1) {
+        // The executive clears a request bit as it starts that test.
+        const uint32_t taken = before & ~after;
+        for (uint32_t bit = 1; bit != 0; bit <<= 1) {
+            if (taken & bit) {
+                batches_.back().tests.push_back(TestRecord{test_name(bit), std::nullopt, 0});
+                test_started_ = clock_.now();
+                test_open_ = true;
+            }
+        }
+    } else if (offset == PmcGlobal::kPggs3 && (after & kBatchDone)) {
+        batches_.back().result = after;
+        batch_open_ = false;
+        test_open_ = false;
+        request_next_batch();
+    }
+}
+
+void ScAgent::on_console_line(std::string_view line)
+{
+    if (!test_open_)
+        return;
+    TestRecord &test = batches_.back().tests.back();
+    const std::string prefix = test.name + " Test ";
+    if (line.substr(0, prefix.size()) != prefix)
+        return;
+    for (const char *word : kResultWords) {
+        if (line.substr(prefix.size()) == std::string(word) + "!!") {
+            test.result = word;
+            test.virtual_s = VirtualClock::seconds_from_counts(clock_.now() - test_started_);
+            test_open_ = false;
+        }
+    }
+}
+
+} // namespace vboard

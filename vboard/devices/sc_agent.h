@@ -1,0 +1,62 @@
+// The system controller as the firmware meets it. It hands over the board's name through
+// the mailbox (the data word first, then STATE_DATA; the next word only after STATE_ACK),
+// or stays silent, or sends raw words. Then it runs its batches: writes each request mask
+// to PGGS_REG1, waits for the result with bit 31 in PGGS_REG3, records it and goes on.
+// Reading the console, it notes each test's result line. After the last result the run ends.
+#pragma once
+
+#include "core/clock.h"
+#include "core/run_control.h"
+#include "devices/console_lines.h"
+#include "devices/pmc_global.h"
+#include "report.h"
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace vboard {
+
+class ScAgent {
+public:
+    static constexpr uint32_t kStateData = 0x01;
+    static constexpr uint32_t kStateAck = 0x80;
+    static constexpr uint32_t kStateComplete = 0xFF;
+    static constexpr uint32_t kBatchDone = 0x80000000;
+
+    struct Script {
+        bool silent = false;
+        std::vector<uint32_t> words;    // the name, packed four characters a word, low byte first
+        std::vector<uint32_t> batches;  // request masks, one batch each
+    };
+
+    // The name as the SC sends it: four characters a word, lowest byte first, ended by a
+    // zero byte (a word of its own when the length is a multiple of four).
+    static std::vector<uint32_t> words_for_name(std::string_view name);
+    // Display name of the test behind a request bit.
+    static std::string test_name(uint32_t bit);
+
+    ScAgent(VirtualClock &clock, RunControl &control, PmcGlobal &pmc, ConsoleLines &console);
+
+    void start(Script script);
+    const std::vector<BatchRecord> &batches() const { return batches_; }
+
+private:
+    void poll_mailbox();
+    void request_next_batch();
+    void on_firmware_write(uint64_t offset, uint32_t before, uint32_t after);
+    void on_console_line(std::string_view line);
+
+    VirtualClock &clock_;
+    RunControl &control_;
+    PmcGlobal &pmc_;
+    Script script_;
+    size_t next_word_ = 0;
+    size_t next_batch_ = 0;
+    bool batch_open_ = false;
+    uint64_t test_started_ = 0;
+    bool test_open_ = false;
+    std::vector<BatchRecord> batches_;
+};
+
+} // namespace vboard

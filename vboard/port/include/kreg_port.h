@@ -1,0 +1,27 @@
+/* PC side of the system-register seam: the CPU model keeps the registers, gives the count
+ * from virtual time, runs the debug channel and logs barriers. */
+#pragma once
+
+namespace vboard::port {
+u64 sysreg_read(KelSysReg Reg);
+void sysreg_write(KelSysReg Reg, u64 Value);
+void barrier(KelBarrier Kind);
+u32 load_acquire_exclusive32(UINTPTR Addr);
+u32 store_release_exclusive32(UINTPTR Addr, u32 Value);
+} // namespace vboard::port
+
+#define KEL_DEFINE_SYSREG_READ(reg) \
+    static inline u64 read_##reg(void) { return vboard::port::sysreg_read(KelSysReg::reg); }
+
+#define KEL_DEFINE_SYSREG_WRITE(reg) \
+    static inline void write_##reg(u64 Value) { vboard::port::sysreg_write(KelSysReg::reg, Value); }
+
+static inline void kel_dsb_sy(void) { vboard::port::barrier(KelBarrier::DsbSy); }
+static inline void kel_dmb_sy(void) { vboard::port::barrier(KelBarrier::DmbSy); }
+static inline void kel_isb(void) { vboard::port::barrier(KelBarrier::Isb); }
+
+static inline u32 kel_ldaxr32(UINTPTR Addr) { return vboard::port::load_acquire_exclusive32(Addr); }
+static inline u32 kel_stlxr32(UINTPTR Addr, u32 Value)
+{
+    return vboard::port::store_release_exclusive32(Addr, Value);
+}

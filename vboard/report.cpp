@@ -1,0 +1,17 @@
+// Exit status of a run.
+#include "report.h"
+
+namespace vboard {
+
+int RunReport::exit_status() const
+{
+    if (stopped)
+        return 3;
+    for (const BatchRecord &b : batches) {
+        if (b.result && (*b.result & 0x7FFFFFFFU) != 0)
+            return 1;
+    }
+    return 0;
+}
+
+} // namespace vboard

@@ -1,0 +1,40 @@
+// What a run of the virtual board produced: each batch the SC requested with its result
+// and the tests it saw run, the console text, times, and why the core stopped if it did.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vboard {
+
+struct TestRecord {
+    std::string name;
+    std::optional<std::string> result; // "PASSED", "FAILED" or "COMPLETED"; none if the run ended first
+    double virtual_s = 0;
+};
+
+struct BatchRecord {
+    uint32_t request = 0;
+    std::optional<uint32_t> result; // PGGS_REG3 as the SC read it; none if the run ended first
+    std::vector<TestRecord> tests;
+};
+
+struct StopRecord {
+    std::string reason;
+    std::string where;
+};
+
+struct RunReport {
+    std::vector<BatchRecord> batches;
+    std::string console;
+    double virtual_s = 0;
+    double wall_s = 0;
+    std::optional<StopRecord> stopped;
+
+    // 0: no failure bit; 1: some requested test failed; 3: the core stopped.
+    int exit_status() const;
+};
+
+} // namespace vboard

@@ -1,0 +1,92 @@
+// Run report <-> JSON.
+#include "report_json.h"
+
+namespace vboard {
+
+namespace {
+
+std::string bytes_to_utf8(const std::string &bytes)
+{
+    std::string text;
+    text.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80) {
+            text.push_back(c);
+        } else {
+            text.push_back(static_cast<char>(0xC0 | (b >> 6)));
+            text.push_back(static_cast<char>(0x80 | (b & 0x3F)));
+        }
+    }
+    return text;
+}
+
+std::string utf8_to_bytes(const std::string &text)
+{
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80 || i + 1 == text.size()) {
+            bytes.push_back(text[i]);
+        } else {
+            bytes.push_back(static_cast<char>(((b & 0x03) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3F)));
+            ++i;
+        }
+    }
+    return bytes;
+}
+
+} // namespace
+
+nlohmann::json report_to_json(const RunReport &report)
+{
+    nlohmann::json batches = nlohmann::json::array();
+    for (const BatchRecord &b : report.batches) {
+        nlohmann::json tests = nlohmann::json::array();
+        for (const TestRecord &t : b.tests) {
+            tests.push_back({{"name", t.name},
+                             {"result", t.result ? nlohmann::json(*t.result) : nlohmann::json(nullptr)},
+                             {"virtual_s", t.virtual_s}});
+        }
+        batches.push_back({{"request", b.request},
+                           {"result", b.result ? nlohmann::json(*b.result) : nlohmann::json(nullptr)},
+                           {"tests", tests}});
+    }
+    nlohmann::json stopped = nullptr;
+    if (report.stopped)
+        stopped = {{"reason", report.stopped->reason}, {"where", report.stopped->where}};
+    return {{"batches", batches},
+            {"console", bytes_to_utf8(report.console)},
+            {"virtual_s", report.virtual_s},
+            {"wall_s", report.wall_s},
+            {"stopped", stopped}};
+}
+
+RunReport report_from_json(const nlohmann::json &json)
+{
+    RunReport report;
+    for (const auto &b : json.at("batches")) {
+        BatchRecord batch;
+        batch.request = b.at("request").get<uint32_t>();
+        if (!b.at("result").is_null())
+            batch.result = b.at("result").get<uint32_t>();
+        for (const auto &t : b.at("tests")) {
+            TestRecord test;
+            test.name = t.at("name").get<std::string>();
+            if (!t.at("result").is_null())
+                test.result = t.at("result").get<std::string>();
+            test.virtual_s = t.at("virtual_s").get<double>();
+            batch.tests.push_back(std::move(test));
+        }
+        report.batches.push_back(std::move(batch));
+    }
+    report.console = utf8_to_bytes(json.at("console").get<std::string>());
+    report.virtual_s = json.at("virtual_s").get<double>();
+    report.wall_s = json.at("wall_s").get<double>();
+    if (!json.at("stopped").is_null())
+        report.stopped = StopRecord{json["stopped"].at("reason").get<std::string>(), json["stopped"].at("where").get<std::string>()};
+    return report;
+}
+
+} // namespace vboard

@@ -1,0 +1,18 @@
+// A run of the firmware in a process of its own. The firmware keeps its state in globals,
+// as on the board, where each power-on starts them afresh; a fresh process does the same
+// for each run, and a crash of the simulator cannot take the caller down.
+#pragma once
+
+#include "report.h"
+#include "scenario.h"
+
+namespace vboard {
+
+struct RunStreams {
+    bool echo_console = false; // console bytes to standard output as the firmware writes them
+    bool trace_bus = false;    // each bus access to standard error as it happens
+};
+
+RunReport run_isolated(const Scenario &scenario, const RunStreams &streams = {});
+
+} // namespace vboard
