@@ -52,7 +52,8 @@ void KCoresightPs_DccSendByte(u32 BaseAddress, u8 Data)
 {
     (void)BaseAddress;
     if ((KCoresightPs_DccGetStatus() & KCORESIGHTPS_DCC_STATUS_TX) != 0U) {
-        
+        if (KCoresightPs_DccHostAbsent != 0U)
+            return;
         if (KCoresightPs_DccWaitTxEmpty() != 0U) {
             KCoresightPs_DccHostAbsent = 1U;
             return;
