@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "ABCDEFGHIJKLM",
                  {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0xFF}},
         NameCase{"an empty name", {0x00000000}, "", {0x80, 0xFF}}),
-    [](const testing::TestParamInfo<NameCase> &info) { return "case" + std::to_string(info.index); });
+    [](const auto &param) { return "case" + std::to_string(param.index); });
 
 TEST(Executive, SilentScGivesTheErrorLineAfterTenSecondsThenAnEmptyBanner)
 {
@@ -173,10 +173,10 @@ TEST(Executive, SeveralBatchesEachGetTheirResult)
 
 TEST(Executive, EachTestIsFollowedByAOneSecondPause)
 {
-    const RunReport r = run_scenario(batches({0x100}));
-    // The pause is usleep(1000000): 99 counts a microsecond, so 0.99 s; then name
-    // transfer, a few polls and the printing.
-    EXPECT_GT(r.virtual_s, 0.99);
+    const RunReport r = run_scenario(batches({0x1}));
+    // The pause is usleep(1000000): 99 counts a microsecond, so 0.99 s; the clock test
+    // takes 0.01 s; then name transfer, a few polls and the printing.
+    EXPECT_GT(r.virtual_s, 1.0);
     EXPECT_LT(r.virtual_s, 1.05);
 }
 

@@ -23,6 +23,8 @@ struct CopyCase {
     const char *accesses; // per access: R/W, width in bytes, offset from src or dst
 };
 
+void PrintTo(const CopyCase &c, std::ostream *os) { *os << "cnt " << c.cnt; }
+
 class MemCpyAccesses : public testing::TestWithParam<CopyCase> {};
 
 TEST_P(MemCpyAccesses, WordsThenAHalfwordThenAByte)

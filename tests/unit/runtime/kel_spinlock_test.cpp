@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,10 +15,10 @@ namespace {
 
 using vboard::TraceEntry;
 
-// Two general-storage registers of the PMC stand in for the shared lock and flag words.
-constexpr UINTPTR kLockWord = 0xF1110030; // GGS_REG0
+// The lock word lives in scratch memory, which can see the lock spinning; a
+// general-storage register of the PMC stands in for the flag word.
+constexpr UINTPTR kLockWord = ScratchMemory::kBase;
 constexpr UINTPTR kFlagWord = 0xF1110034; // GGS_REG1
-constexpr uint64_t kLockOffset = 0x30;
 constexpr uint64_t kFlagOffset = 0x34;
 
 std::string hex(uint64_t v)
@@ -46,12 +47,21 @@ protected:
     {
         Kel_ReleaseSpinLock();
         b.board.trace().keep(true);
+        lock.before_read = [this](uint64_t) { guard_spin(); };
+    }
+    // A lock that never sees its word free would spin for ever: fail instead.
+    void guard_spin()
+    {
+        if (++lock_reads > 1000)
+            throw std::runtime_error("the lock spins on a word that stays held");
     }
     void TearDown() override { Kel_ReleaseSpinLock(); }
     vboard::Trace &trace() { return b.board.trace(); }
     vboard::PmcGlobal &pmc() { return b.board.pmc(); }
 
     AttachedBoard b;
+    ScratchMemory lock{b.board};
+    int lock_reads = 0;
 };
 
 using Strings = std::vector<std::string>;
@@ -68,17 +78,17 @@ TEST_F(SpinLock, UnconfiguredLockDoesNothingAndSaysSo)
 
 TEST_F(SpinLock, FirstInitialisationResetsTheLockWordThenSetsTheFlag)
 {
-    pmc().external_write(kLockOffset, 0xDEADBEEF);
+    lock.set32(0, 0xDEADBEEF);
     EXPECT_EQ(Kel_InitializeSpinLock(kLockWord, kFlagWord, KEL_SPINLOCK_ENABLE), 0U);
-    EXPECT_EQ(accesses(trace()), (Strings{"R pmc_global.GGS_REG1 0", "W pmc_global.GGS_REG0 40302010",
-                                          "W pmc_global.GGS_REG1 17273747"}));
+    EXPECT_EQ(accesses(trace()),
+              (Strings{"R pmc_global.GGS_REG1 0", "W scratch 40302010", "W pmc_global.GGS_REG1 17273747"}));
     EXPECT_EQ(Kel_IsSpinLockEnabled(), 1U);
 
     trace().clear();
-    EXPECT_EQ(Kel_InitializeSpinLock(0xF1110038, 0xF111003C, KEL_SPINLOCK_ENABLE), 1U);
+    EXPECT_EQ(Kel_InitializeSpinLock(kLockWord + 8, 0xF111003C, KEL_SPINLOCK_ENABLE), 1U);
     EXPECT_TRUE(trace().entries().empty()) << "a second initialisation touches nothing";
     EXPECT_EQ(Kel_SpinUnlock(), 0U);
-    EXPECT_EQ(accesses(trace()), (Strings{"DMB SY", "W pmc_global.GGS_REG0 40302010"})) << "still the first lock";
+    EXPECT_EQ(accesses(trace()), (Strings{"DMB SY", "W scratch 40302010"})) << "still the first lock word";
 }
 
 TEST_F(SpinLock, FlagOtherThanEnableLeavesTheLockInitialisedButNotInUse)
@@ -94,15 +104,15 @@ TEST_F(SpinLock, FlagOtherThanEnableLeavesTheLockInitialisedButNotInUse)
 TEST_F(SpinLock, JoiningALockAnotherCoreSetUpLeavesTheLockWordAlone)
 {
     pmc().external_write(kFlagOffset, KEL_SPINLOCK_ENABLED);
-    pmc().external_write(kLockOffset, KEL_SPINLOCK_LOCKVAL); // the other core holds it now
+    lock.set32(0, KEL_SPINLOCK_LOCKVAL); // the other core holds it now
     EXPECT_EQ(Kel_InitializeSpinLock(kLockWord, kFlagWord, KEL_SPINLOCK_ENABLE), 0U);
     EXPECT_EQ(accesses(trace()), (Strings{"R pmc_global.GGS_REG1 17273747"}));
-    EXPECT_EQ(pmc().value(kLockOffset), KEL_SPINLOCK_LOCKVAL);
+    EXPECT_EQ(lock.get32(0), KEL_SPINLOCK_LOCKVAL);
     EXPECT_EQ(Kel_IsSpinLockEnabled(), 1U);
 
     trace().clear();
     EXPECT_EQ(Kel_SpinUnlock(), 0U);
-    EXPECT_EQ(accesses(trace()), (Strings{"DMB SY", "W pmc_global.GGS_REG0 40302010"})) << "the lock word was recorded";
+    EXPECT_EQ(accesses(trace()), (Strings{"DMB SY", "W scratch 40302010"})) << "the lock word was recorded";
 }
 
 TEST_F(SpinLock, LockTakesAFreeWordWithABarrierAfterAndUnlockPutsTheBarrierFirst)
@@ -110,37 +120,34 @@ TEST_F(SpinLock, LockTakesAFreeWordWithABarrierAfterAndUnlockPutsTheBarrierFirst
     ASSERT_EQ(Kel_InitializeSpinLock(kLockWord, kFlagWord, KEL_SPINLOCK_ENABLE), 0U);
     trace().clear();
     EXPECT_EQ(Kel_SpinLock(), 0U);
-    EXPECT_EQ(accesses(trace()),
-              (Strings{"R pmc_global.GGS_REG0 40302010", "W pmc_global.GGS_REG0 10203040", "DMB SY"}));
+    EXPECT_EQ(accesses(trace()), (Strings{"R scratch 40302010", "W scratch 10203040", "DMB SY"}));
     trace().clear();
     EXPECT_EQ(Kel_SpinUnlock(), 0U);
-    EXPECT_EQ(accesses(trace()), (Strings{"DMB SY", "W pmc_global.GGS_REG0 40302010"}));
+    EXPECT_EQ(accesses(trace()), (Strings{"DMB SY", "W scratch 40302010"}));
 
     trace().clear();
     KEL_SPINLOCK();
     KEL_SPINUNLOCK();
     EXPECT_EQ(accesses(trace()),
-              (Strings{"R pmc_global.GGS_REG1 17273747", "R pmc_global.GGS_REG0 40302010",
-                       "W pmc_global.GGS_REG0 10203040", "DMB SY", "R pmc_global.GGS_REG1 17273747", "DMB SY",
-                       "W pmc_global.GGS_REG0 40302010"}));
+              (Strings{"R pmc_global.GGS_REG1 17273747", "R scratch 40302010", "W scratch 10203040", "DMB SY",
+                       "R pmc_global.GGS_REG1 17273747", "DMB SY", "W scratch 40302010"}));
 }
 
 TEST_F(SpinLock, LockSpinsWithoutWritingWhileTheWordIsHeld)
 {
-    ScratchMemory shared(b.board);
-    ASSERT_EQ(Kel_InitializeSpinLock(ScratchMemory::kBase, kFlagWord, KEL_SPINLOCK_ENABLE), 0U);
-    shared.set32(0, KEL_SPINLOCK_LOCKVAL); // another core holds it
-    int reads = 0;
+    ASSERT_EQ(Kel_InitializeSpinLock(kLockWord, kFlagWord, KEL_SPINLOCK_ENABLE), 0U);
+    lock.set32(0, KEL_SPINLOCK_LOCKVAL); // another core holds it
     // ... and gives it back after this core has seen it held twice.
-    shared.before_read = [&](uint64_t) {
-        if (++reads == 3)
-            shared.set32(0, KEL_SPINLOCK_RESETVAL);
+    lock.before_read = [this](uint64_t) {
+        guard_spin();
+        if (lock_reads == 3)
+            lock.set32(0, KEL_SPINLOCK_RESETVAL);
     };
     trace().clear();
     EXPECT_EQ(Kel_SpinLock(), 0U);
     EXPECT_EQ(accesses(trace()), (Strings{"R scratch 10203040", "R scratch 10203040", "R scratch 40302010",
                                           "W scratch 10203040", "DMB SY"}));
-    EXPECT_EQ(shared.get32(0), KEL_SPINLOCK_LOCKVAL);
+    EXPECT_EQ(lock.get32(0), KEL_SPINLOCK_LOCKVAL);
 }
 
 TEST_F(SpinLock, ReleaseForgetsTheWordsWithoutTouchingThem)
@@ -150,14 +157,14 @@ TEST_F(SpinLock, ReleaseForgetsTheWordsWithoutTouchingThem)
     trace().clear();
     Kel_ReleaseSpinLock();
     EXPECT_TRUE(trace().entries().empty());
-    EXPECT_EQ(pmc().value(kLockOffset), KEL_SPINLOCK_LOCKVAL);
+    EXPECT_EQ(lock.get32(0), KEL_SPINLOCK_LOCKVAL);
     EXPECT_EQ(Kel_IsSpinLockEnabled(), 0U);
     EXPECT_EQ(Kel_SpinUnlock(), 1U);
     EXPECT_TRUE(trace().entries().empty());
 
     // Set up again, the flag word says another core runs the lock: its held word stays.
     EXPECT_EQ(Kel_InitializeSpinLock(kLockWord, kFlagWord, KEL_SPINLOCK_ENABLE), 0U);
-    EXPECT_EQ(pmc().value(kLockOffset), KEL_SPINLOCK_LOCKVAL);
+    EXPECT_EQ(lock.get32(0), KEL_SPINLOCK_LOCKVAL);
 }
 
 } // namespace

@@ -32,6 +32,8 @@ struct WaitCase {
     const char *steps; // R: a read of the register, S: a 1 us sleep
 };
 
+void PrintTo(const WaitCase &c, std::ostream *os) { *os << c.what; }
+
 class WaitForEvent : public testing::TestWithParam<WaitCase> {};
 
 TEST_P(WaitForEvent, ReadsUntilMatchOrTimeoutOneMicrosecondApart)

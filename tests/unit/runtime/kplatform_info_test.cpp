@@ -15,6 +15,8 @@ struct CoreCase {
     uint64_t boot_word; // the core's boot status word: 0xECB10000 + 0x30 * (cluster[5:0] * 4 + core)
 };
 
+void PrintTo(const CoreCase &c, std::ostream *os) { *os << "cluster " << c.cluster << " core " << c.core; }
+
 class PlatformInfo : public testing::TestWithParam<CoreCase> {};
 
 TEST_P(PlatformInfo, IdsAreTheAffinityFieldsAndBootStatusIsBit0OfTheCoresWord)
@@ -46,7 +48,7 @@ TEST_P(PlatformInfo, IdsAreTheAffinityFieldsAndBootStatusIsBit0OfTheCoresWord)
 INSTANTIATE_TEST_SUITE_P(Runtime, PlatformInfo,
                          testing::Values(CoreCase{0, 0, 0xECB10000}, CoreCase{0, 1, 0xECB10030},
                                          CoreCase{1, 0, 0xECB100C0}, CoreCase{3, 3, 0xECB102D0},
-                                         // Only bits 21:16 of the cluster number count.
+                                         // Cluster bits 23:22 fall out of the 8-bit core number.
                                          CoreCase{0x40, 2, 0xECB10060}, CoreCase{0xC1, 1, 0xECB100F0}),
                          [](const testing::TestParamInfo<CoreCase> &p) {
                              return "cluster" + std::to_string(p.param.cluster) + "core" +

@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DelayCase{"usleep 2^32 keeps the low word: no wait", [] { usleep(1UL << 32); }, 1, 0},
                     DelayCase{"usleep 2^32 + 5", [] { usleep((1UL << 32) + 5); }, 1, 5 * 99},
                     DelayCase{"delay type 0 waits nothing", [] { KelTimer_Sleep(1000, static_cast<KTimer_DelayType>(0)); }, 1, 0}),
-    [](const testing::TestParamInfo<DelayCase> &info) { return "case" + std::to_string(info.index); });
+    [](const auto &param) { return "case" + std::to_string(param.index); });
 
 TEST(SleepTimer, ZeroDelayReadsTheCountTwice)
 {

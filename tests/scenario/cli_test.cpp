@@ -1,0 +1,136 @@
+// tqb710-sim as a board engineer runs it: output, report file and exit status.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct Result {
+    int status;
+    std::string out; // standard output and standard error together
+};
+
+Result sim(const std::string &args)
+{
+    const std::string command = std::string(TQB710_SIM) + " " + args + " 2>&1";
+    FILE *pipe = popen(command.c_str(), "r");
+    Result r{-1, {}};
+    std::array<char, 4096> chunk;
+    for (size_t n; (n = fread(chunk.data(), 1, chunk.size(), pipe)) > 0;)
+        r.out.append(chunk.data(), n);
+    const int status = pclose(pipe);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+std::string temp_file(const std::string &name, const std::string &content = "")
+{
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              (std::to_string(getpid()) + "-" + name)).string();
+    if (!content.empty())
+        std::ofstream(path) << content;
+    return path;
+}
+
+TEST(Cli, ShortBatchPrintsTheBannerAndResultLinesAndExitsZero)
+{
+    const Result r = sim("--name ABC --run 0x1");
+    EXPECT_EQ(r.status, 0);
+    const std::string stars(56, '*'), dots(56, '.');
+    EXPECT_EQ(r.out.rfind("\r\n" + stars + "\r\n**              ABC - Board Test            **\r\n" + stars +
+                              "\n\r\n\r   **          ABC - Clocks Test            **\r\n" + dots + "\n\r\n\r",
+                          0),
+              0U)
+        << r.out;
+    EXPECT_NE(r.out.find("\n\rClocks Test PASSED!!\r\n" + dots + "\r\n"), std::string::npos);
+    EXPECT_NE(r.out.find("result register 0x80000000"), std::string::npos);
+}
+
+TEST(Cli, JsonReportHoldsBatchesConsoleAndTimes)
+{
+    const std::string path = temp_file("report.json");
+    const Result r = sim("--quiet --run 0x1 --run 0x200 --json " + path);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("Testing Clocks"), std::string::npos) << "--quiet streams no console";
+    const auto report = nlohmann::json::parse(std::ifstream(path));
+    std::filesystem::remove(path);
+    ASSERT_EQ(report["batches"].size(), 2U);
+    EXPECT_EQ(report["batches"][0]["request"], 1);
+    EXPECT_EQ(report["batches"][0]["result"], 0x80000000U);
+    EXPECT_EQ(report["batches"][0]["tests"][0]["name"], "Clocks");
+    EXPECT_EQ(report["batches"][0]["tests"][0]["result"], "PASSED");
+    EXPECT_GT(report["batches"][0]["tests"][0]["virtual_s"].get<double>(), 0.0099);
+    EXPECT_EQ(report["batches"][1]["tests"].size(), 0U);
+    EXPECT_NE(report["console"].get<std::string>().find("Testing Clocks"), std::string::npos);
+    EXPECT_GT(report["virtual_s"].get<double>(), 0.99);
+    EXPECT_GT(report["wall_s"].get<double>(), 0.0);
+    EXPECT_TRUE(report["stopped"].is_null());
+}
+
+TEST(Cli, FailingTestGivesExitOne)
+{
+    const std::string path = temp_file("stuck.json", R"({"clock_counts": {"CLK95211_OUT0_SYSCLK2": 0}})");
+    const Result r = sim("--quiet --run 0x1 --scenario " + path);
+    std::filesystem::remove(path);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("result register 0x80000001"), std::string::npos) << r.out;
+}
+
+TEST(Cli, WatchdogStopsAHungRunWithExitThree)
+{
+    const std::string path = temp_file("hang.json", R"({"sc": {"silent": true}, "watchdog_s": 2})");
+    const Result r = sim("--quiet --scenario " + path);
+    std::filesystem::remove(path);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.out.find("core stopped: watchdog (no result after 2 s of virtual time)"), std::string::npos) << r.out;
+}
+
+struct UsageCase {
+    const char *args;
+    const char *message;
+};
+
+void PrintTo(const UsageCase &c, std::ostream *os) { *os << c.args; }
+
+class BadUsage : public testing::TestWithParam<UsageCase> {};
+
+TEST_P(BadUsage, ExitsTwoNamingTheOption)
+{
+    const Result r = sim(GetParam().args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find(GetParam().message), std::string::npos) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, BadUsage,
+    testing::Values(UsageCase{"--run 0x1FX", "--run 0x1FX: not a whole number"},
+                    UsageCase{"--run 0", "--run 0: requests no test"},
+                    UsageCase{"--step 0", "--step 0: time would never move"},
+                    UsageCase{"--frobnicate", "--frobnicate"},
+                    UsageCase{"--scenario /nonexistent/s.json", "scenario /nonexistent/s.json: cannot be read"},
+                    UsageCase{"--json /nonexistent/dir/r.json", "--json /nonexistent/dir/r.json: cannot be written"}),
+    [](const auto &param) { return "case" + std::to_string(param.index); });
+
+TEST(Cli, HelpListsEveryOption)
+{
+    const Result r = sim("--help");
+    EXPECT_EQ(r.status, 0);
+    for (const char *option : {"--name", "--run", "--scenario", "--json", "--trace-bus", "--step", "--quiet"})
+        EXPECT_NE(r.out.find(option), std::string::npos) << option;
+}
+
+TEST(Cli, TraceBusPrintsTheMailboxAccesses)
+{
+    const Result r = sim("--quiet --run 0x200 --trace-bus");
+    EXPECT_NE(r.out.find("W32 0x00F111003C <- 0x00000080  pmc_global.GGS_REG3"), std::string::npos) << r.out.substr(0, 2000);
+    EXPECT_NE(r.out.find("W32 0x00F111005C <- 0x80000000  pmc_global.PGGS_REG3"), std::string::npos);
+}
+
+} // namespace

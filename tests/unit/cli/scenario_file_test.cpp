@@ -1,0 +1,85 @@
+// Scenario files: every key reaches the scenario; a bad key or value is refused by name.
+#include "cli/scenario_file.h"
+#include "cli/usage_error.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using nlohmann::json;
+using vboard::Scenario;
+using vboard::cli::apply_scenario_json;
+using vboard::cli::UsageError;
+
+TEST(ScenarioFile, EveryKeySetsItsField)
+{
+    Scenario s;
+    apply_scenario_json(json::parse(R"({
+        "board_name": "ABC", "batches": [1, "0x101", "0b10"],
+        "sc": {"silent": true, "words": [4407873, "0x0"]},
+        "clock_counts": {"CLK95211_OUT0_SYSCLK2": 3355444, "CLK95314_OUT2_B206_REFCLK1": [0, "0x400000"]},
+        "dcc_host": {"present": false, "drain_us": 2.5},
+        "cpu": {"cluster": 1, "core": 2},
+        "console_uart": {"tx_full_polls": 3},
+        "step_counts": 7, "watchdog_s": 12.5})"),
+                        s, "test");
+    EXPECT_EQ(s.board_name, "ABC");
+    EXPECT_EQ(s.batches, (std::vector<uint32_t>{1, 0x101, 2}));
+    EXPECT_TRUE(s.sc.silent);
+    EXPECT_EQ(s.sc.words, (std::vector<uint32_t>{0x434241, 0}));
+    EXPECT_EQ(s.clock_counts.at("CLK95211_OUT0_SYSCLK2"), std::vector<uint32_t>{3355444});
+    EXPECT_EQ(s.clock_counts.at("CLK95314_OUT2_B206_REFCLK1"), (std::vector<uint32_t>{0, 0x400000}));
+    EXPECT_FALSE(s.dcc_host.present);
+    EXPECT_EQ(s.dcc_host.drain_us, 2.5);
+    EXPECT_EQ(s.cpu.cluster, 1U);
+    EXPECT_EQ(s.cpu.core, 2U);
+    EXPECT_EQ(s.console_tx_full_polls, 3U);
+    EXPECT_EQ(s.step_counts, 7U);
+    EXPECT_EQ(s.watchdog_s, 12.5);
+}
+
+struct BadCase {
+    const char *json;
+    const char *message;
+};
+
+void PrintTo(const BadCase &c, std::ostream *os) { *os << c.json; }
+
+class BadScenario : public testing::TestWithParam<BadCase> {};
+
+TEST_P(BadScenario, IsRefusedNamingTheKey)
+{
+    Scenario s;
+    try {
+        apply_scenario_json(json::parse(GetParam().json), s, "scenario f.json");
+        FAIL() << "accepted";
+    } catch (const UsageError &error) {
+        EXPECT_EQ(std::string(error.what()), GetParam().message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ScenarioFile, BadScenario,
+    testing::Values(
+        BadCase{R"({"bord_name": "x"})", "scenario f.json: unknown key 'bord_name'"},
+        BadCase{R"({"sc": {"silnet": true}})", "scenario f.json: unknown key 'sc.silnet'"},
+        BadCase{R"({"sc": {"silent": 1}})", "scenario f.json: 'sc.silent' must be true or false"},
+        BadCase{R"({"board_name": 5})", "scenario f.json: 'board_name' must be a string"},
+        BadCase{R"({"batches": 511})", "scenario f.json: 'batches' must be a list of request masks"},
+        BadCase{R"({"batches": [0]})",
+                "scenario f.json: 'batches[0]' requests no test: the SC would wait for a result for ever"},
+        BadCase{R"({"batches": ["0x1FG"]})", "scenario f.json: 'batches[0]' must be a whole number from 0 to 2147483647"},
+        BadCase{R"({"sc": {"words": [-1]}})", "scenario f.json: 'sc.words[0]' must be a whole number from 0 to 4294967295"},
+        BadCase{R"({"clock_counts": {"CLK0": 1}})", "scenario f.json: unknown clock 'clock_counts.CLK0'"},
+        BadCase{R"({"clock_counts": {"CLK95211_OUT0_SYSCLK2": 16777216}})",
+                "scenario f.json: 'clock_counts.CLK95211_OUT0_SYSCLK2' must be a whole number from 0 to 16777215"},
+        BadCase{R"({"clock_counts": {"CLK95211_OUT0_SYSCLK2": []}})",
+                "scenario f.json: 'clock_counts.CLK95211_OUT0_SYSCLK2' must hold at least one count"},
+        BadCase{R"({"dcc_host": {"drain_us": -1}})", "scenario f.json: 'dcc_host.drain_us' must be a number of 0 or more"},
+        BadCase{R"({"step_counts": 0})", "scenario f.json: 'step_counts' must be at least 1: time would never move"},
+        BadCase{R"({"watchdog_s": 0})", "scenario f.json: 'watchdog_s' must be a number above 0"},
+        BadCase{R"({"cpu": {"core": 256}})", "scenario f.json: 'cpu.core' must be a whole number from 0 to 255"},
+        BadCase{R"([1, 2])", "scenario f.json: '' must be an object"}),
+    [](const auto &param) { return "case" + std::to_string(param.index); });
+
+} // namespace
