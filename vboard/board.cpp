@@ -56,6 +56,12 @@ const std::vector<Board::ClockCounter> &Board::clock_counters()
     return counters;
 }
 
+const std::vector<std::string> &Board::button_labels()
+{
+    static const std::vector<std::string> labels = {"SW7", "SW6"};
+    return labels;
+}
+
 Board::Board(const Scenario &scenario) : scenario_(scenario)
 {
     bus_.map(PmcGlobal::kBase, PmcGlobal::kSize, pmc_);
@@ -63,6 +69,10 @@ Board::Board(const Scenario &scenario) : scenario_(scenario)
     bus_.map(SystemCounter::kBase, SystemCounter::kSize, counter_);
     bus_.map(BootStatus::kBase, BootStatus::kSize, boot_status_);
     wire_gpio(scenario);
+    operator_ = std::make_unique<OperatorAgent>(
+        clock_, console_lines_,
+        OperatorAgent::Panel{gpio(kButtonBase), button_labels(), gpio(kDipBase), kDipSwitchCount}, scenario.op);
+    gpio(kLedBase).on_data_write(1, [this](uint32_t value) { led_writes_.push_back(LedWrite{clock_.seconds(), value}); });
 
     uart_.on_transmit([this](uint8_t byte) { console_lines_.feed(byte); });
     uart_.set_tx_full_polls(scenario.console_tx_full_polls);
@@ -141,6 +151,7 @@ RunReport Board::power_on()
     }
     report.batches = sc_.batches();
     report.console = uart_.transmitted();
+    report.led_writes = led_writes_;
     report.virtual_s = clock_.seconds();
     return report;
 }

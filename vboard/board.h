@@ -11,6 +11,7 @@
 #include "devices/boot_status.h"
 #include "devices/console_lines.h"
 #include "devices/debug_host.h"
+#include "devices/operator_agent.h"
 #include "devices/pl011.h"
 #include "devices/pmc_global.h"
 #include "devices/sc_agent.h"
@@ -34,6 +35,16 @@ public:
     };
     static const std::vector<ClockCounter> &clock_counters();
     static constexpr unsigned kClockCounterWidth = 24;
+
+    // The lines an operator sees or moves, each on channel 1 of its block: the LEDs the
+    // firmware drives, the push buttons (bit b labelled button_labels()[b]) and the DIP
+    // switches (bit n is switch n).
+    static constexpr uint64_t kLedBase = 0xB0110000;
+    static constexpr uint64_t kButtonBase = 0xB0120000;
+    static constexpr uint64_t kDipBase = 0xB0100000;
+    static constexpr unsigned kLedCount = 4;
+    static constexpr unsigned kDipSwitchCount = 4;
+    static const std::vector<std::string> &button_labels();
 
     explicit Board(const Scenario &scenario);
     ~Board();
@@ -68,6 +79,9 @@ public:
     ScAgent &sc() { return sc_; }
     BootStatus &boot_status() { return boot_status_; }
     AxiGpio &gpio(uint64_t base);
+    OperatorAgent &bench_operator() { return *operator_; }
+    // Every firmware write to the LEDs' data register so far, with its virtual time.
+    const std::vector<LedWrite> &led_writes() const { return led_writes_; }
 
 private:
     void wire_gpio(const Scenario &scenario);
@@ -86,6 +100,8 @@ private:
     ScAgent sc_{clock_, control_, pmc_, console_lines_};
     BootStatus boot_status_;
     std::vector<std::pair<uint64_t, std::unique_ptr<AxiGpio>>> gpios_;
+    std::unique_ptr<OperatorAgent> operator_;
+    std::vector<LedWrite> led_writes_;
 };
 
 } // namespace vboard

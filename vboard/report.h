@@ -21,6 +21,12 @@ struct BatchRecord {
     std::vector<TestRecord> tests;
 };
 
+// A firmware write to the LEDs' data register.
+struct LedWrite {
+    double virtual_s = 0;
+    uint32_t value = 0;
+};
+
 struct StopRecord {
     std::string reason;
     std::string where;
@@ -29,6 +35,7 @@ struct StopRecord {
 struct RunReport {
     std::vector<BatchRecord> batches;
     std::string console;
+    std::vector<LedWrite> led_writes;
     double virtual_s = 0;
     double wall_s = 0;
     std::optional<StopRecord> stopped;

@@ -53,11 +53,15 @@ nlohmann::json report_to_json(const RunReport &report)
                            {"result", b.result ? nlohmann::json(*b.result) : nlohmann::json(nullptr)},
                            {"tests", tests}});
     }
+    nlohmann::json led_writes = nlohmann::json::array();
+    for (const LedWrite &w : report.led_writes)
+        led_writes.push_back({{"virtual_s", w.virtual_s}, {"value", w.value}});
     nlohmann::json stopped = nullptr;
     if (report.stopped)
         stopped = {{"reason", report.stopped->reason}, {"where", report.stopped->where}};
     return {{"batches", batches},
             {"console", bytes_to_utf8(report.console)},
+            {"led_writes", led_writes},
             {"virtual_s", report.virtual_s},
             {"wall_s", report.wall_s},
             {"stopped", stopped}};
@@ -82,6 +86,8 @@ RunReport report_from_json(const nlohmann::json &json)
         report.batches.push_back(std::move(batch));
     }
     report.console = utf8_to_bytes(json.at("console").get<std::string>());
+    for (const auto &w : json.at("led_writes"))
+        report.led_writes.push_back(LedWrite{w.at("virtual_s").get<double>(), w.at("value").get<uint32_t>()});
     report.virtual_s = json.at("virtual_s").get<double>();
     report.wall_s = json.at("wall_s").get<double>();
     if (!json.at("stopped").is_null())

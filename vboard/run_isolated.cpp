@@ -2,10 +2,13 @@
 #include "run_isolated.h"
 
 #include "board.h"
+#include "panel_vcd.h"
 #include "report_json.h"
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <sys/wait.h>
@@ -31,7 +34,17 @@ namespace {
             board.trace().set_sink(
                 [](const TraceEntry &entry) { std::fprintf(stderr, "%s\n", format_trace_entry(entry).c_str()); });
         }
+        std::ofstream vcd_file;
+        std::optional<PanelVcd> vcd;
+        if (!streams.vcd_path.empty()) {
+            vcd_file.open(streams.vcd_path);
+            if (!vcd_file)
+                throw std::runtime_error("VCD file " + streams.vcd_path + " cannot be written");
+            vcd.emplace(board, vcd_file);
+        }
         report = board.power_on();
+        if (vcd)
+            vcd->finish();
     } catch (const std::exception &error) {
         report.stopped = StopRecord{"simulator error", error.what()};
     }

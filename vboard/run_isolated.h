@@ -6,11 +6,14 @@
 #include "report.h"
 #include "scenario.h"
 
+#include <string>
+
 namespace vboard {
 
 struct RunStreams {
     bool echo_console = false; // console bytes to standard output as the firmware writes them
     bool trace_bus = false;    // each bus access to standard error as it happens
+    std::string vcd_path;      // if set, a Value Change Dump of the operator's lines goes there
 };
 
 RunReport run_isolated(const Scenario &scenario, const RunStreams &streams = {});

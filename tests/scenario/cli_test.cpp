@@ -1,34 +1,19 @@
 // tqb710-sim as a board engineer runs it: output, report file and exit status.
+#include "cli_run.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-struct Result {
-    int status;
-    std::string out; // standard output and standard error together
-};
+using Result = CliResult;
 
-Result sim(const std::string &args)
-{
-    const std::string command = std::string(TQB710_SIM) + " " + args + " 2>&1";
-    FILE *pipe = popen(command.c_str(), "r");
-    Result r{-1, {}};
-    std::array<char, 4096> chunk;
-    for (size_t n; (n = fread(chunk.data(), 1, chunk.size(), pipe)) > 0;)
-        r.out.append(chunk.data(), n);
-    const int status = pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+Result sim(const std::string &args) { return run_cli(args); }
 
 std::string temp_file(const std::string &name, const std::string &content = "")
 {

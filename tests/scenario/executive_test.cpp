@@ -118,8 +118,10 @@ TEST(Executive, NameThatNeverEndsKeepsWhatArrived)
 
 TEST(Executive, RunsRequestedTestsInTableOrderAndMasksTheFailures)
 {
-    // Clocks passes; the DIP-switch test fails.
-    run_and_inspect(batches({0x101}), [](Board &board, const RunReport &r) {
+    // Clocks passes; the DIP-switch test fails by its timeout: nobody is at the bench.
+    Scenario s = batches({0x101});
+    s.op.mode = Scenario::Operator::Mode::Absent;
+    run_and_inspect(s, [](Board &board, const RunReport &r) {
         ASSERT_EQ(r.batches.size(), 1U);
         EXPECT_EQ(r.batches[0].result, 0x80000100U);
         ASSERT_EQ(r.batches[0].tests.size(), 2U);
@@ -163,7 +165,9 @@ TEST(Executive, RequestWithNoKnownBitRunsAnEmptyBatchAndLeavesTheBit)
 
 TEST(Executive, SeveralBatchesEachGetTheirResult)
 {
-    const RunReport r = run_scenario(batches({0x1, 0x100, 0x1}));
+    Scenario s = batches({0x1, 0x100, 0x1});
+    s.op.mode = Scenario::Operator::Mode::Absent; // so the DIP-switch test fails
+    const RunReport r = run_scenario(s);
     ASSERT_EQ(r.batches.size(), 3U);
     EXPECT_EQ(r.batches[0].result, 0x80000000U);
     EXPECT_EQ(r.batches[1].result, 0x80000100U);

@@ -31,6 +31,12 @@ int main(int argc, char **argv)
         }
     }
 
+    // The run writes the dump from its own process; find out here whether it can.
+    if (!options->streams.vcd_path.empty() && !std::ofstream(options->streams.vcd_path)) {
+        std::cerr << "tqb710-sim: --vcd " << options->streams.vcd_path << ": cannot be written\n";
+        return 2;
+    }
+
     const RunReport report = run_isolated(options->scenario, options->streams);
     std::cout << cli::format_summary(report) << std::flush;
     if (json_file.is_open())

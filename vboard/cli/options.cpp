@@ -33,6 +33,7 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
     std::vector<std::string> runs;
     std::optional<std::string> scenario_path;
     std::optional<std::string> json_path;
+    std::optional<std::string> vcd_path;
     std::optional<std::string> step;
     bool trace_bus = false;
     bool quiet = false;
@@ -41,6 +42,7 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
         ->take_all();
     app.add_option("--scenario", scenario_path, "JSON scenario file; the options here override it");
     app.add_option("--json", json_path, "write the run's report as JSON to this file");
+    app.add_option("--vcd", vcd_path, "write a Value Change Dump of the LEDs, push buttons and DIP switches to this file");
     app.add_flag("--trace-bus", trace_bus, "print every bus access to standard error");
     app.add_option("--step", step, "counts of virtual time per read of the count register (default 100)");
     app.add_flag("--quiet", quiet, "do not stream the console; print only the summary");
@@ -77,6 +79,11 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
     options.quiet = quiet;
     options.streams.echo_console = !quiet;
     options.streams.trace_bus = trace_bus;
+    if (vcd_path) {
+        if (vcd_path->empty())
+            throw UsageError("--vcd: needs a file name");
+        options.streams.vcd_path = *vcd_path;
+    }
     return options;
 }
 

@@ -18,7 +18,10 @@ void AxiGpio::define_channel(unsigned channel, uint64_t offset)
 {
     const std::string suffix = channel == 1 ? "" : "2";
     define(offset, "GPIO" + suffix + "_DATA", [this, channel] { return read_data(channel); },
-           [this, channel](uint32_t v) { write_register(channel, chan(channel).data_out, v); });
+           [this, channel](uint32_t v) {
+               write_register(channel, chan(channel).data_out, v);
+               notify(chan(channel).write_listeners, v);
+           });
     define(offset + 4, "GPIO" + suffix + "_TRI", [this, channel] { return chan(channel).tri & mask_; },
            [this, channel](uint32_t v) { write_register(channel, chan(channel).tri, v); });
 }
@@ -36,11 +39,25 @@ void AxiGpio::write_register(unsigned channel, uint32_t &reg, uint32_t value)
     const uint32_t before = outputs(channel);
     reg = value & mask_;
     const uint32_t after = outputs(channel);
-    if (c.listener && after != before)
-        c.listener(after);
+    if (after != before)
+        notify(c.output_listeners, after);
 }
 
-void AxiGpio::drive_inputs(unsigned channel, uint32_t levels) { chan(channel).inputs = levels; }
+void AxiGpio::notify(const std::vector<Listener> &listeners, uint32_t value)
+{
+    for (const Listener &listener : listeners)
+        listener(value);
+}
+
+void AxiGpio::drive_inputs(unsigned channel, uint32_t levels)
+{
+    Channel &c = chan(channel);
+    levels &= mask_;
+    if (levels == c.inputs)
+        return;
+    c.inputs = levels;
+    notify(c.input_listeners, levels);
+}
 
 void AxiGpio::set_input_source(unsigned channel, InputSource source) { chan(channel).source = std::move(source); }
 

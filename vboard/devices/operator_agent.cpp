@@ -1,0 +1,140 @@
+// Operator at the bench.
+#include "operator_agent.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace vboard {
+
+namespace {
+
+// What the operator recognises on the console.
+constexpr std::string_view kButtonPrompt = "Press button"; // "Press buttons SW7 or SW6 (1 of 2)"
+constexpr std::string_view kSwitchesStart = "DIP switches read timeout";
+
+// The words of a button prompt between "Press button(s)" and the "(i of n)" at its end.
+std::vector<std::string_view> named_words(std::string_view prompt)
+{
+    prompt = prompt.substr(0, prompt.rfind(" ("));
+    std::vector<std::string_view> words;
+    size_t at = 0;
+    while (at < prompt.size()) {
+        const size_t end = std::min(prompt.find_first_of(" ,", at), prompt.size());
+        if (end > at)
+            words.push_back(prompt.substr(at, end - at));
+        at = end + 1;
+    }
+    return words;
+}
+
+} // namespace
+
+OperatorAgent::OperatorAgent(VirtualClock &clock, ConsoleLines &console, Panel panel, Scenario::Operator settings)
+    : clock_(clock), panel_(std::move(panel)), settings_(std::move(settings)), held_until_(panel_.labels.size(), 0)
+{
+    switch (settings_.mode) {
+    case Scenario::Operator::Mode::Responsive:
+        console.subscribe([this](std::string_view line) { on_console_line(line); });
+        break;
+    case Scenario::Operator::Mode::Script:
+        schedule_script();
+        break;
+    case Scenario::Operator::Mode::Absent:
+        break;
+    }
+}
+
+uint32_t OperatorAgent::button_mask(const std::vector<std::string> &labels) const
+{
+    uint32_t mask = 0;
+    for (const std::string &label : labels) {
+        const auto it = std::find(panel_.labels.begin(), panel_.labels.end(), label);
+        if (it == panel_.labels.end())
+            throw std::invalid_argument("operator: no button labelled '" + label + "'");
+        mask |= 1U << (it - panel_.labels.begin());
+    }
+    return mask;
+}
+
+void OperatorAgent::schedule_script()
+{
+    const uint32_t all_switches = (1U << panel_.switch_count) - 1;
+    for (const Scenario::Operator::Action &action : settings_.script) {
+        const uint64_t when = VirtualClock::counts_from_seconds(action.at_s);
+        if (!action.press.empty()) {
+            const uint32_t buttons = button_mask(action.press);
+            const double hold_s = action.hold_s.value_or(settings_.hold_s);
+            clock_.schedule_at(when, [this, buttons, hold_s] { press(buttons, hold_s); });
+        }
+        if (action.dip) {
+            if ((*action.dip & ~all_switches) != 0)
+                throw std::invalid_argument("operator: switch pattern wider than the DIP switches");
+            clock_.schedule_at(when, [this, positions = *action.dip] { set_switches(positions); });
+        }
+    }
+}
+
+void OperatorAgent::press(uint32_t buttons, double hold_s)
+{
+    const uint64_t until = clock_.now() + VirtualClock::counts_from_seconds(hold_s);
+    for (size_t b = 0; b < held_until_.size(); ++b) {
+        if (buttons & (1U << b))
+            held_until_[b] = std::max(held_until_[b], until);
+    }
+    pressed_ |= buttons;
+    panel_.buttons.drive_inputs(1, pressed_);
+    clock_.schedule_at(until, [this] { release_due(); });
+}
+
+// A button pressed again while held stays down until its last press ends.
+void OperatorAgent::release_due()
+{
+    for (size_t b = 0; b < held_until_.size(); ++b) {
+        if (held_until_[b] <= clock_.now())
+            pressed_ &= ~(1U << b);
+    }
+    panel_.buttons.drive_inputs(1, pressed_);
+}
+
+void OperatorAgent::set_switches(uint32_t positions) { panel_.switches.drive_inputs(1, positions); }
+
+void OperatorAgent::turn_switch(unsigned n, bool on)
+{
+    const uint32_t positions = switches();
+    set_switches(on ? positions | (1U << n) : positions & ~(1U << n));
+}
+
+void OperatorAgent::on_console_line(std::string_view line)
+{
+    if (line.substr(0, kButtonPrompt.size()) == kButtonPrompt)
+        answer_button_prompt(line);
+    else if (line.substr(0, kSwitchesStart.size()) == kSwitchesStart)
+        work_the_switches();
+}
+
+// Presses the first button the prompt names; a prompt naming none is left unanswered.
+void OperatorAgent::answer_button_prompt(std::string_view prompt)
+{
+    for (std::string_view word : named_words(prompt)) {
+        const auto it = std::find(panel_.labels.begin(), panel_.labels.end(), word);
+        if (it == panel_.labels.end())
+            continue;
+        const uint32_t button = 1U << (it - panel_.labels.begin());
+        clock_.schedule_in(VirtualClock::counts_from_seconds(settings_.react_s),
+                           [this, button] { press(button, settings_.hold_s); });
+        return;
+    }
+}
+
+// Every switch on, one at a time, then every switch off, one at a time.
+void OperatorAgent::work_the_switches()
+{
+    const unsigned n = panel_.switch_count;
+    for (unsigned move = 0; move < 2 * n; ++move) {
+        const double after_s = settings_.react_s + move * settings_.switch_s;
+        clock_.schedule_in(VirtualClock::counts_from_seconds(after_s),
+                           [this, n, move] { turn_switch(move % n, move < n); });
+    }
+}
+
+} // namespace vboard
