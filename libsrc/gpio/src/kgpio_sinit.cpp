@@ -1,5 +1,5 @@
 /* Lookup of a GPIO block's configuration record by base address, and initialisation of
- * an instance by base address through that lookup. */
+ * an instance by base address. */
 #include "kel_assert.h"
 #include "kel_config_lookup.h"
 #include "kgpio.h"
@@ -13,13 +13,15 @@ KGpio_Config *KGpio_LookupConfig(UINTPTR BaseAddress)
                                                               KelLookupZero::SelectsFirst);
 }
 
-/* No register is touched: the block keeps its directions and outputs until the first
+/* Searches the table itself, as the lookup does, rather than through KGpio_LookupConfig.
+ * No register is touched: the block keeps its directions and outputs until the first
  * channel operation. */
 int KGpio_Initialize(KGpio *InstancePtr, UINTPTR BaseAddress)
 {
     Kel_AssertNonvoid(InstancePtr != nullptr);
 
-    KGpio_Config *Config = KGpio_LookupConfig(BaseAddress);
+    KGpio_Config *Config = Kel_LookupConfigByBase<&KGpio_Config::BaseAddress>(KGpio_ConfigTable, BaseAddress,
+                                                                               KelLookupZero::SelectsFirst);
     if (Config == nullptr) {
         InstancePtr->IsReady = 0U;
         return KST_DEVICE_NOT_FOUND;
