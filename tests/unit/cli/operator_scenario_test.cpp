@@ -1,7 +1,6 @@
 // The "operator" key of scenario files: modes, delays and scripted actions; a bad action
 // is refused naming it.
 #include "cli/scenario_file.h"
-#include "cli/usage_error.h"
 
 #include <gtest/gtest.h>
 
