@@ -15,13 +15,15 @@ aarch64: bootstrap
 	@cmake --preset aarch64 >/dev/null
 	@cmake --build --preset aarch64
 
+# A failed board test (exit 1) is a result of the run, not a failure of make.
 run: host
-	@build/host/tqb710-sim $(ARGS)
+	@build/host/tqb710-sim $(ARGS) || [ $$? -eq 1 ]
 
 test: host aarch64
 	@ctest --preset host
 
 image: aarch64
+	@cmake --build --preset aarch64 --target image_size_report -- --quiet
 
 clean:
 	@rm -rf build

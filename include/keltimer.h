@@ -44,5 +44,5 @@ u32 KelTickTimer_Init(KTimer *InstancePtr);
 void KGlobalTimer_ModifyInterval(KTimer *InstancePtr, u32 delay, KTimer_DelayType DelayType);
 void KTime_GetTime(KTime *Time);
 
-/* Initialiser run from the initialiser list before main */
-void xtimerinit(void);
+/* Initialiser run from the initialiser list before main; the list names it from assembly. */
+extern "C" void xtimerinit(void);

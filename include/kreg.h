@@ -66,6 +66,10 @@ KEL_SYSREG_WO_LIST(KEL_SYSREG_WRITE_FUNC)
 #undef KEL_SYSREG_READ_FUNC
 #undef KEL_SYSREG_WRITE_FUNC
 
+/* Interrupt mask bits of DAIF (Arm ARM C5.2.2): set means masked. */
+#define KREG_CPSR_FIQ_ENABLE 0x40U
+#define KREG_CPSR_IRQ_ENABLE 0x80U
+
 /* Affinity fields of MPIDR_EL1 (Arm ARM D19.2.88). */
 #define KEL_MPIDR_AFF1_SHIFT 8U
 #define KEL_MPIDR_AFF2_SHIFT 16U

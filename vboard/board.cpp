@@ -80,6 +80,9 @@ Board::Board(const Scenario &scenario) : scenario_(scenario)
     debug_host_.set_drain_delay(VirtualClock::counts_from_us(scenario.dcc_host.drain_us));
     cpu_.set_step(scenario.step_counts);
     cpu_.set_affinity(scenario.cpu.cluster, scenario.cpu.core);
+    cpu_.poke(SysReg::currentel, uint64_t{scenario.cpu.el & 3} << 2);
+    if (!scenario.image.empty())
+        image_runner_ = std::make_unique<iss::ImageRunner>(scenario.image, bus_, cpu_, clock_, scenario.step_counts);
 
     const double watchdog_s = scenario.watchdog_s;
     clock_.schedule_at(VirtualClock::counts_from_seconds(watchdog_s), [watchdog_s] {
@@ -122,6 +125,13 @@ AxiGpio &Board::gpio(uint64_t base)
     throw std::out_of_range("no GPIO block at this base");
 }
 
+iss::ImageRunner &Board::image_runner()
+{
+    if (!image_runner_)
+        throw std::logic_error("the scenario names no image to run");
+    return *image_runner_;
+}
+
 Board::Attachment::Attachment(Board &board) { port::attach(board.bus_, board.cpu_); }
 
 Board::Attachment::~Attachment() { port::detach(); }
@@ -142,7 +152,10 @@ RunReport Board::power_on()
         script.batches = scenario_.batches;
         sc_.start(std::move(script));
         try {
-            port::run_firmware();
+            if (image_runner_)
+                image_runner_->run();
+            else
+                port::run_firmware();
             report.stopped = StopRecord{"main returned", "main"};
         } catch (const Stop &) {
         } catch (const CoreStopped &stopped) {

@@ -16,6 +16,7 @@
 #include "devices/pmc_global.h"
 #include "devices/sc_agent.h"
 #include "devices/system_counter.h"
+#include "iss/image_runner.h"
 #include "report.h"
 #include "scenario.h"
 
@@ -78,6 +79,8 @@ public:
     PmcGlobal &pmc() { return pmc_; }
     ScAgent &sc() { return sc_; }
     BootStatus &boot_status() { return boot_status_; }
+    // The core model running the scenario's image; std::logic_error when it names none.
+    iss::ImageRunner &image_runner();
     AxiGpio &gpio(uint64_t base);
     OperatorAgent &bench_operator() { return *operator_; }
     // Every firmware write to the LEDs' data register so far, with its virtual time.
@@ -101,6 +104,7 @@ private:
     BootStatus boot_status_;
     std::vector<std::pair<uint64_t, std::unique_ptr<AxiGpio>>> gpios_;
     std::unique_ptr<OperatorAgent> operator_;
+    std::unique_ptr<iss::ImageRunner> image_runner_;
     std::vector<LedWrite> led_writes_;
 };
 

@@ -53,7 +53,12 @@ struct Scenario {
     struct Cpu {
         unsigned cluster = 0;
         unsigned core = 0;
+        unsigned el = 3; // exception level the core starts at (an image run starts at reset)
     } cpu;
+
+    // The firmware image to run instruction by instruction (tqb710-sim --image); empty:
+    // the firmware compiled into the virtual board runs.
+    std::string image;
 
     unsigned console_tx_full_polls = 0;
     uint64_t step_counts = 100;

@@ -1,6 +1,7 @@
 // Options of tqb710-sim, on top of the scenario file.
 #include "options.h"
 
+#include "iss/image_runner.h"
 #include "numbers.h"
 #include "scenario_file.h"
 #include "usage_error.h"
@@ -35,6 +36,7 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
     std::optional<std::string> json_path;
     std::optional<std::string> vcd_path;
     std::optional<std::string> step;
+    std::optional<std::string> image;
     bool trace_bus = false;
     bool quiet = false;
     app.add_option("--name", name, "board name the SC sends (default TQB710)");
@@ -45,6 +47,8 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
     app.add_option("--vcd", vcd_path, "write a Value Change Dump of the LEDs, push buttons and DIP switches to this file");
     app.add_flag("--trace-bus", trace_bus, "print every bus access to standard error");
     app.add_option("--step", step, "counts of virtual time per read of the count register (default 100)");
+    app.add_option("--image", image,
+                   "run this firmware image (tqb710_bit.elf) instruction by instruction on a core model");
     app.add_flag("--quiet", quiet, "do not stream the console; print only the summary");
 
     try {
@@ -74,6 +78,15 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
         options.scenario.step_counts = number_option("--step", *step, 100'000'000);
         if (options.scenario.step_counts == 0)
             throw UsageError("--step 0: time would never move");
+    }
+    if (image) {
+        // Checked here, so that a bad image is a usage error and costs no run.
+        try {
+            iss::ImageRunner::check_image(*image);
+        } catch (const iss::ElfError &error) {
+            throw UsageError(std::string("--image ") + error.what());
+        }
+        options.scenario.image = *image;
     }
     options.json_path = json_path;
     options.quiet = quiet;

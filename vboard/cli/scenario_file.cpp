@@ -245,6 +245,7 @@ void apply_scenario_json(const json &root, Scenario &s, const std::string &origi
              r.object(v, k, {
                  {"cluster", [&](const json &x, const std::string &kk) { s.cpu.cluster = static_cast<unsigned>(r.number(x, kk, 255)); }},
                  {"core", [&](const json &x, const std::string &kk) { s.cpu.core = static_cast<unsigned>(r.number(x, kk, 255)); }},
+                 {"el", [&](const json &x, const std::string &kk) { s.cpu.el = static_cast<unsigned>(r.number(x, kk, 3)); }},
              });
          }},
         {"console_uart",

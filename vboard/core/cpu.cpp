@@ -13,11 +13,22 @@ const char *sysreg_name(SysReg reg)
     return names[static_cast<unsigned>(reg)];
 }
 
+const char *maintenance_name(Maintenance op)
+{
+    static constexpr const char *names[] = {
+#define VBOARD_MAINTENANCE_NAME(op, text) text,
+        VBOARD_MAINTENANCE_LIST(VBOARD_MAINTENANCE_NAME)
+#undef VBOARD_MAINTENANCE_NAME
+    };
+    return names[static_cast<unsigned>(op)];
+}
+
 Cpu::Cpu(VirtualClock &clock, RunControl &control, Trace &trace, SystemCounter &counter, DebugHost &debug_host)
     : clock_(clock), control_(control), trace_(trace), counter_(counter), debug_host_(debug_host)
 {
     cell(SysReg::currentel) = 3U << 2; // EL3
     cell(SysReg::mpidr_el1) = kMpidrBase;
+    cell(SysReg::clidr_el1) = kClidr;
 }
 
 void Cpu::set_affinity(unsigned cluster, unsigned core)
@@ -40,6 +51,23 @@ uint64_t Cpu::read(SysReg reg)
     case SysReg::dbgdtrrx_el0:
         value = debug_host_.core_reads();
         break;
+    case SysReg::ccsidr_el1:
+        // The cache that CSSELR_EL1 selects: level in bits 3:1, instruction cache in bit 0.
+        switch (cell(SysReg::csselr_el1) & 0xF) {
+        case 0:
+            value = kCcsidrL1Data;
+            break;
+        case 1:
+            value = kCcsidrL1Instruction;
+            break;
+        case 2:
+            value = kCcsidrL2;
+            break;
+        default:
+            value = 0;
+            break;
+        }
+        break;
     default:
         value = cell(reg);
         break;
@@ -61,6 +89,8 @@ void Cpu::write(SysReg reg, uint64_t value)
     case SysReg::cntpct_el0:
     case SysReg::mpidr_el1:
     case SysReg::currentel:
+    case SysReg::clidr_el1:
+    case SysReg::ccsidr_el1:
     case SysReg::mdccsr_el0:
     case SysReg::dbgdtrrx_el0:
         break; // read-only
@@ -77,6 +107,13 @@ void Cpu::barrier(Barrier kind)
         return;
     static constexpr const char *names[] = {"DSB SY", "DMB SY", "ISB"};
     trace_.record(TraceEntry{clock_.now(), TraceEntry::Kind::Barrier, 0, 0, 0, names[static_cast<int>(kind)]});
+}
+
+void Cpu::maintain(Maintenance op, uint64_t operand)
+{
+    control_.check();
+    if (trace_.wants_processor_events())
+        trace_.record(TraceEntry{clock_.now(), TraceEntry::Kind::Maintenance, 0, 0, operand, maintenance_name(op)});
 }
 
 } // namespace vboard

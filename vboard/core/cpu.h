@@ -20,7 +20,7 @@ namespace vboard {
     X(dbgdtrrx_el0) X(sctlr_el3) X(scr_el3) X(cptr_el3) X(vbar_el3) X(esr_el3) X(elr_el3)        \
     X(spsr_el3) X(daif) X(tcr_el3) X(mair_el3) X(ttbr0_el3) X(clidr_el1) X(csselr_el1)           \
     X(ccsidr_el1) X(pmcr_el0) X(fpcr) X(fpsr) X(icc_sre_el3) X(icc_sre_el1) X(icc_igrpen0_el1)   \
-    X(icc_igrpen1_el3) X(icc_pmr_el1)
+    X(icc_igrpen1_el3) X(icc_pmr_el1) X(far_el3)
 
 enum class SysReg : unsigned {
 #define VBOARD_SYSREG_ENUM(reg) reg,
@@ -33,6 +33,21 @@ const char *sysreg_name(SysReg reg);
 
 enum class Barrier { DsbSy, DmbSy, Isb };
 
+// Cache and TLB maintenance instructions (Arm ARM C5.3): logged with their operand.
+#define VBOARD_MAINTENANCE_LIST(X)                                                               \
+    X(DcIsw, "DC ISW") X(DcCisw, "DC CISW") X(DcCsw, "DC CSW") X(DcIvac, "DC IVAC")               \
+    X(DcCivac, "DC CIVAC") X(DcCvac, "DC CVAC") X(DcCvau, "DC CVAU") X(IcIallu, "IC IALLU")         \
+    X(IcIalluis, "IC IALLUIS") X(IcIvau, "IC IVAU") X(TlbiAlle3, "TLBI ALLE3")                     \
+    X(TlbiAlle3is, "TLBI ALLE3IS")
+
+enum class Maintenance : unsigned {
+#define VBOARD_MAINTENANCE_ENUM(op, text) op,
+    VBOARD_MAINTENANCE_LIST(VBOARD_MAINTENANCE_ENUM)
+#undef VBOARD_MAINTENANCE_ENUM
+};
+
+const char *maintenance_name(Maintenance op);
+
 class Cpu {
 public:
     // MDCCSR_EL0 status bits (Arm ARM D19.3.7).
@@ -40,6 +55,13 @@ public:
     static constexpr uint64_t kMdccsrRxFull = 1ULL << 30;
     // MPIDR_EL1 of core 0 in cluster 0: bit 31 is RES1.
     static constexpr uint64_t kMpidrBase = 1ULL << 31;
+    // The Cortex-A72's caches (TRM 4.3.22, 4.3.23): separate 32 KiB 2-way level-1 data
+    // and 48 KiB 3-way instruction caches, a unified 1 MiB 16-way level 2, 64-byte lines;
+    // the level of coherency is 2.
+    static constexpr uint64_t kClidr = 0x0A200023;
+    static constexpr uint64_t kCcsidrL1Data = 0x701FE00A;
+    static constexpr uint64_t kCcsidrL1Instruction = 0x201FE012;
+    static constexpr uint64_t kCcsidrL2 = 0x707FE07A;
 
     Cpu(VirtualClock &clock, RunControl &control, Trace &trace, SystemCounter &counter, DebugHost &debug_host);
 
@@ -51,6 +73,7 @@ public:
     uint64_t read(SysReg reg);
     void write(SysReg reg, uint64_t value);
     void barrier(Barrier kind);
+    void maintain(Maintenance op, uint64_t operand);
 
     // Test-side handle: the register's content without the side effects of an access.
     uint64_t peek(SysReg reg) const { return regs_[static_cast<unsigned>(reg)]; }

@@ -29,6 +29,10 @@ std::string format_trace_entry(const TraceEntry &e)
     case TraceEntry::Kind::Barrier:
         std::snprintf(line, sizeof line, "%14.9f %s", t, e.what.c_str());
         break;
+    case TraceEntry::Kind::Maintenance:
+        std::snprintf(line, sizeof line, "%14.9f %s 0x%016llX", t, e.what.c_str(),
+                      static_cast<unsigned long long>(e.value));
+        break;
     }
     return line;
 }

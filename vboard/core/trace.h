@@ -10,13 +10,13 @@
 namespace vboard {
 
 struct TraceEntry {
-    enum class Kind : uint8_t { Read, Write, SysRead, SysWrite, Barrier };
+    enum class Kind : uint8_t { Read, Write, SysRead, SysWrite, Barrier, Maintenance };
     uint64_t time;
     Kind kind;
     unsigned size;      // bytes, for bus accesses
     uint64_t address;   // bus address; 0 for processor events
     uint64_t value;
-    std::string what;   // device and register, system register or barrier name
+    std::string what;   // device and register, system register, barrier or maintenance name
 
     bool is_bus() const { return kind == Kind::Read || kind == Kind::Write; }
 };

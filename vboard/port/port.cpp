@@ -15,7 +15,7 @@
 // The firmware's entry points as the runtime start calls them: the initialiser list (of
 // which the sleep timer's is the one this firmware registers), then main under its
 // host-side name.
-void xtimerinit(void);
+extern "C" void xtimerinit(void);
 int kel_firmware_main(void);
 
 namespace vboard::port {

@@ -19,7 +19,7 @@ TEST(ScenarioFile, EveryKeySetsItsField)
         "sc": {"silent": true, "words": [4407873, "0x0"]},
         "clock_counts": {"CLK95211_OUT0_SYSCLK2": 3355444, "CLK95314_OUT2_B206_REFCLK1": [0, "0x400000"]},
         "dcc_host": {"present": false, "drain_us": 2.5},
-        "cpu": {"cluster": 1, "core": 2},
+        "cpu": {"cluster": 1, "core": 2, "el": 1},
         "console_uart": {"tx_full_polls": 3},
         "step_counts": 7, "watchdog_s": 12.5})"),
                         s, "test");
@@ -33,6 +33,7 @@ TEST(ScenarioFile, EveryKeySetsItsField)
     EXPECT_EQ(s.dcc_host.drain_us, 2.5);
     EXPECT_EQ(s.cpu.cluster, 1U);
     EXPECT_EQ(s.cpu.core, 2U);
+    EXPECT_EQ(s.cpu.el, 1U);
     EXPECT_EQ(s.console_tx_full_polls, 3U);
     EXPECT_EQ(s.step_counts, 7U);
     EXPECT_EQ(s.watchdog_s, 12.5);
@@ -79,6 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{R"({"step_counts": 0})", "scenario f.json: 'step_counts' must be at least 1: time would never move"},
         BadCase{R"({"watchdog_s": 0})", "scenario f.json: 'watchdog_s' must be a number above 0"},
         BadCase{R"({"cpu": {"core": 256}})", "scenario f.json: 'cpu.core' must be a whole number from 0 to 255"},
+        BadCase{R"({"cpu": {"el": 4}})", "scenario f.json: 'cpu.el' must be a whole number from 0 to 3"},
         BadCase{R"([1, 2])", "scenario f.json: '' must be an object"},
         BadCase{R"({"operator": "absent"})", "scenario f.json: 'operator' must be an object"},
         BadCase{R"({"operator": {"mode": "asleep"}})",

@@ -36,6 +36,7 @@ std::string step_of(const TraceEntry &e)
     case TraceEntry::Kind::SysWrite:
         return "msr " + e.what;
     case TraceEntry::Kind::Barrier:
+    case TraceEntry::Kind::Maintenance:
         return e.what;
     }
     return "?";

@@ -1,0 +1,110 @@
+// Reading the firmware image: files that are not AArch64 executables are refused with a
+// message that names them; the built image gives its segment, sections and symbols.
+#include "firmware_image.h"
+#include "iss/elf_image.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <elf.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using vboard::iss::ElfError;
+using vboard::iss::ElfImage;
+
+std::string write_file(const std::string &name, const std::string &bytes)
+{
+    const std::string path =
+        (std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "-" + name)).string();
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+// An ELF header alone, with the given class, machine and type.
+std::string elf_header(unsigned char elf_class, uint16_t machine, uint16_t type)
+{
+    Elf64_Ehdr h{};
+    std::memcpy(h.e_ident, ELFMAG, SELFMAG);
+    h.e_ident[EI_CLASS] = elf_class;
+    h.e_ident[EI_DATA] = ELFDATA2LSB;
+    h.e_ident[EI_VERSION] = EV_CURRENT;
+    h.e_machine = machine;
+    h.e_type = type;
+    h.e_version = EV_CURRENT;
+    h.e_ehsize = sizeof h;
+    h.e_phentsize = sizeof(Elf64_Phdr);
+    h.e_shentsize = sizeof(Elf64_Shdr);
+    return std::string(reinterpret_cast<const char *>(&h), sizeof h);
+}
+
+struct BadFile {
+    const char *name;
+    std::string bytes;
+    const char *complaint;
+};
+
+void PrintTo(const BadFile &f, std::ostream *os) { *os << f.name; }
+
+class RefusedImage : public testing::TestWithParam<BadFile> {};
+
+TEST_P(RefusedImage, NamesTheFileAndTheProblem)
+{
+    const std::string path = write_file(GetParam().name, GetParam().bytes);
+    try {
+        (void)ElfImage::load(path);
+        ADD_FAILURE() << "accepted";
+    } catch (const ElfError &error) {
+        const std::string message = error.what();
+        EXPECT_EQ(message.rfind(path + ": ", 0), 0U) << message;
+        EXPECT_NE(message.find(GetParam().complaint), std::string::npos) << message;
+    }
+    std::filesystem::remove(path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Elf, RefusedImage,
+    testing::Values(BadFile{"text", "not an image at all\n", "not an ELF file"},
+                    BadFile{"empty", "", "not an ELF file"},
+                    BadFile{"elf32", elf_header(ELFCLASS32, EM_AARCH64, ET_EXEC), "not a 64-bit little-endian"},
+                    BadFile{"x86", elf_header(ELFCLASS64, EM_X86_64, ET_EXEC), "not an AArch64 ELF file"},
+                    BadFile{"object", elf_header(ELFCLASS64, EM_AARCH64, ET_REL), "not an executable"},
+                    BadFile{"no_segment", elf_header(ELFCLASS64, EM_AARCH64, ET_EXEC), "no loadable segment"},
+                    BadFile{"truncated", elf_header(ELFCLASS64, EM_AARCH64, ET_EXEC).substr(0, 40), "truncated"}),
+    [](const auto &param) { return std::string(param.param.name); });
+
+TEST(Elf, MissingFileIsNamed)
+{
+    EXPECT_THROW(
+        {
+            try {
+                (void)ElfImage::load("/nonexistent/tqb710_bit.elf");
+            } catch (const ElfError &error) {
+                EXPECT_STREQ(error.what(), "/nonexistent/tqb710_bit.elf: cannot be read");
+                throw;
+            }
+        },
+        ElfError);
+}
+
+TEST(Elf, BuiltImageIsOneSegmentEnteredAtItsFirstWord)
+{
+    SKIP_UNLESS_FIRMWARE_IMAGE_BUILT();
+    const ElfImage image = ElfImage::load(firmware_image_path());
+    ASSERT_EQ(image.segments().size(), 1U);
+    EXPECT_EQ(image.segments()[0].address, 0xBBF00000U);
+    EXPECT_EQ(image.entry(), 0xBBF00000U);
+    EXPECT_EQ(image.symbol("_vector_table"), 0xBBF00000U);
+    EXPECT_EQ(image.segments()[0].address + image.segments()[0].memory_size, image.symbol("_end"));
+    // A C++ function is found by address under its readable name.
+    const auto handler = image.symbol("_Z20Kel_SyncErrorHandlerPv");
+    ASSERT_TRUE(handler);
+    EXPECT_EQ(vboard::iss::readable_symbol_name(image.code_symbol_at(*handler + 4)->name), "Kel_SyncErrorHandler");
+    EXPECT_EQ(image.code_symbol_at(0x1000), nullptr) << "no code outside the image";
+}
+
+} // namespace

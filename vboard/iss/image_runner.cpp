@@ -1,0 +1,757 @@
+// Unicorn 2 as the TQB710's application core: the memory map, the hooks that put the
+// board's models behind the bus and the system registers, and the EL3 exception entry.
+//
+// The emulated core runs with its MMU off. Its stage 1 walks go wrong in this emulator
+// (a prefetch abort follows the MMU enable whenever a walk passes two table descriptors,
+// or starts at level 0 for a 2^42-byte region), and the image's tables describe an
+// identity map anyway. The EL3 translation registers are kept in the CPU model; once
+// SCTLR_EL3.M is set, every access that reaches the bus is checked against the live
+// tables, and one that they leave invalid takes the data-abort path. DDR and OCM are
+// mapped by the tables (which the image's ELF check verifies), so plain memory needs no
+// check.
+#include "iss/image_runner.h"
+
+#include "core/run_control.h"
+#include "iss/a64_decode.h"
+#include "iss/stage1_walk.h"
+#include "iss/sysreg_encoding.h"
+
+#include <unicorn/unicorn.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+
+namespace vboard::iss {
+
+namespace {
+
+// Exception numbers of the emulator's core (its target/arm), as UC_HOOK_INTR reports them.
+constexpr uint32_t kExcpUdef = 1;
+constexpr uint32_t kExcpSwi = 2;
+constexpr uint32_t kExcpPrefetchAbort = 3;
+constexpr uint32_t kExcpDataAbort = 4;
+constexpr uint32_t kExcpBkpt = 7;
+
+// ESR_ELx (Arm ARM D17.2.37)
+constexpr unsigned kEsrEcShift = 26;
+constexpr uint64_t kEsrIl = 1ULL << 25; // a 32-bit instruction
+constexpr uint64_t kEcUnknown = 0x00;
+constexpr uint64_t kEcFpAccess = 0x07;
+constexpr uint64_t kEcSvc64 = 0x15;
+constexpr uint64_t kEcInstructionAbortSameEl = 0x21;
+constexpr uint64_t kEcDataAbortSameEl = 0x25;
+constexpr uint64_t kEcBrk = 0x3C;
+// Fault status codes of the abort ISS, bits 5:0 (Arm ARM D17.2.37)
+constexpr uint64_t kFscTranslation = 0x04; // + level
+constexpr uint64_t kFscPermission = 0x0C;  // + level
+constexpr uint64_t kFscAlignment = 0x21;
+constexpr uint64_t kIssWnR = 1ULL << 6;
+
+// PSTATE as SPSR holds it (Arm ARM C5.2.18)
+constexpr uint64_t kPstateNzcv = 0xF0000000;
+constexpr uint64_t kPstateDaif = 0x3C0;
+constexpr uint64_t kPstateSpSel = 0x1; // M[0]: SP_ELx selected
+constexpr uint64_t kPstateElMask = 0xC; // M[3:2]: exception level
+constexpr uint64_t kPstateEl1 = 0x4;
+constexpr uint64_t kPstateEl3 = 0xC;
+constexpr uint64_t kModeEl1h = 0x5;
+
+// Exception vector offsets from VBAR (Arm ARM D1.10.2)
+constexpr uint64_t kVectorCurrentElSp0Sync = 0x000;
+constexpr uint64_t kVectorCurrentElSpxSync = 0x200;
+
+constexpr uint64_t kCptrTfp = 1ULL << 10;
+
+constexpr uint64_t kSctlrM = 1ULL << 0; // stage 1 translation on
+constexpr uint64_t kTcrT0szMask = 0x3F;
+
+// Instruction words
+constexpr uint32_t kInsnBranchToSelf = 0x14000000; // b .
+constexpr uint32_t kInsnEret = 0xD69F03E0;
+
+// SPSR_EL1 through the generic system-register interface.
+constexpr uc_arm64_cp_reg kSpsrEl1{4, 0, 3, 0, 0, 0};
+
+constexpr SysEncoding kCntpct{3, 3, 14, 0, 1};
+constexpr unsigned kBlockScanLimit = 256; // instructions: more than a translated block holds
+constexpr uint64_t kLargestAccess = 64;   // bytes: a four-register SIMD structure access
+constexpr unsigned kSysOp1El3 = 6; // op1 of the system instructions that only EL3 executes
+constexpr uint64_t kNeverReached = ~0ULL - 3;
+
+std::string hex(uint64_t value)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
+    return text;
+}
+
+int x_register(unsigned n)
+{
+    if (n <= 28)
+        return UC_ARM64_REG_X0 + static_cast<int>(n);
+    return n == 29 ? UC_ARM64_REG_X29 : UC_ARM64_REG_X30;
+}
+
+// The image must run where the board's loader puts it: in OCM.
+ElfImage load_checked(const std::string &path)
+{
+    ElfImage image = ElfImage::load(path);
+    constexpr uint64_t kOcmEnd = ImageRunner::kOcmBase + ImageRunner::kOcmSize;
+    for (const ElfSegment &s : image.segments()) {
+        if (s.address < ImageRunner::kOcmBase || s.address + s.memory_size > kOcmEnd)
+            throw ElfError(path + ": the loadable segment at " + hex(s.address) + " does not lie in OCM (" +
+                           hex(ImageRunner::kOcmBase) + " to " + hex(kOcmEnd - 1) + ")");
+    }
+    if (image.entry() < ImageRunner::kOcmBase || image.entry() >= kOcmEnd)
+        throw ElfError(path + ": the entry point " + hex(image.entry()) + " does not lie in OCM");
+    return image;
+}
+
+struct EngineCloser {
+    void operator()(uc_engine *engine) const { uc_close(engine); }
+};
+
+uc_engine *open_engine()
+{
+    uc_engine *engine = nullptr;
+    if (uc_open(UC_ARCH_ARM64, UC_MODE_ARM, &engine) != UC_ERR_OK)
+        throw std::runtime_error("the core model cannot be started");
+    return engine;
+}
+
+} // namespace
+
+struct ImageRunner::Core {
+    Core(const std::string &path, Bus &bus_, Cpu &cpu_, VirtualClock &clock_, uint64_t step)
+        : image(load_checked(path)), bus(bus_), cpu(cpu_), clock(clock_), base_step(step), engine(open_engine()),
+          uc(engine.get())
+    {
+        check(uc_ctl_set_cpu_model(uc, UC_CPU_ARM64_A72), "selecting the Cortex-A72");
+        map_memory();
+        load();
+        install_hooks();
+    }
+
+    // ---- set-up ---------------------------------------------------------------------
+
+    void check(uc_err err, const char *what) const
+    {
+        if (err != UC_ERR_OK)
+            throw std::runtime_error(std::string("core model: ") + what + ": " + uc_strerror(err));
+    }
+
+    struct MmioWindow {
+        Core *core;
+        uint64_t base;
+    };
+
+    void map_memory()
+    {
+        check(uc_mem_map(uc, kDdr0Base, kDdr0Size, UC_PROT_ALL), "mapping DDR region 0");
+        check(uc_mem_map(uc, kDdr1Base, kDdr1Size, UC_PROT_ALL), "mapping DDR region 1");
+        check(uc_mem_map(uc, kOcmBase, kOcmSize, UC_PROT_ALL), "mapping OCM");
+        // Everything else the 42-bit physical space holds is the board's bus: the bus
+        // answers for its devices and stops the run at an address nothing claims.
+        const std::pair<uint64_t, uint64_t> windows[] = {
+            {kDdr0Base + kDdr0Size, kOcmBase},
+            {kOcmBase + kOcmSize, kDdr1Base},
+            {kDdr1Base + kDdr1Size, kPhysicalTop},
+        };
+        for (const auto &[start, end] : windows) {
+            mmio_windows.push_back(std::make_unique<MmioWindow>(MmioWindow{this, start}));
+            check(uc_mmio_map(uc, start, end - start, &Core::mmio_read, mmio_windows.back().get(), &Core::mmio_write,
+                              mmio_windows.back().get()),
+                  "mapping the bus");
+        }
+    }
+
+    void load()
+    {
+        for (const ElfSegment &s : image.segments())
+            check(uc_mem_write(uc, s.address, s.bytes.data(), s.bytes.size()), "loading the image");
+    }
+
+    void add_code_hook(uint64_t address, void (*callback)(uc_engine *, uint64_t, uint32_t, void *),
+                       uc_hook *handle = nullptr)
+    {
+        uc_hook h;
+        check(uc_hook_add(uc, &h, UC_HOOK_CODE, reinterpret_cast<void *>(callback), this, address, address),
+              "adding a code hook");
+        if (handle)
+            *handle = h;
+    }
+
+    void install_hooks()
+    {
+        uc_hook h;
+        check(uc_hook_add(uc, &h, UC_HOOK_INSN, reinterpret_cast<void *>(&Core::mrs_hook), this, 1, 0, UC_ARM64_INS_MRS),
+              "hooking MRS");
+        check(uc_hook_add(uc, &h, UC_HOOK_INSN, reinterpret_cast<void *>(&Core::msr_hook), this, 1, 0, UC_ARM64_INS_MSR),
+              "hooking MSR");
+        check(uc_hook_add(uc, &h, UC_HOOK_INSN, reinterpret_cast<void *>(&Core::sys_hook), this, 1, 0, UC_ARM64_INS_SYS),
+              "hooking SYS");
+        check(uc_hook_add(uc, &h, UC_HOOK_INTR, reinterpret_cast<void *>(&Core::interrupt_hook), this, 1, 0),
+              "hooking exceptions");
+        check(uc_hook_add(uc, &h, UC_HOOK_MEM_UNMAPPED, reinterpret_cast<void *>(&Core::unmapped_hook), this, 1, 0),
+              "hooking unmapped accesses");
+        // Instruction words in the image's code: where the core stops for good, where
+        // handlers return, and what the floating-point trap has to catch.
+        for (const ElfSection &section : image.sections()) {
+            if (!section.executable || !section.allocated || !section.has_bytes)
+                continue;
+            const std::vector<uint8_t> code = image.read(section.address, section.size);
+            for (size_t at = 0; at + 4 <= code.size(); at += 4) {
+                uint32_t word;
+                std::memcpy(&word, code.data() + at, 4);
+                const uint64_t address = section.address + at;
+                if (word == kInsnBranchToSelf)
+                    add_code_hook(address, &Core::stop_point_hook);
+                else if (word == kInsnEret)
+                    add_code_hook(address, &Core::eret_hook);
+                else if (uses_fp_simd(word))
+                    fp_sites.push_back(address);
+            }
+        }
+    }
+
+    // ---- helpers --------------------------------------------------------------------
+
+    uint64_t reg(int id) const
+    {
+        uint64_t value = 0;
+        uc_reg_read(uc, id, &value);
+        return value;
+    }
+
+    void set_reg(int id, uint64_t value) { uc_reg_write(uc, id, &value); }
+
+    void write_cp(uc_arm64_cp_reg cp, uint64_t value)
+    {
+        cp.val = value;
+        uc_reg_write(uc, UC_ARM64_REG_CP_REG, &cp);
+    }
+
+    uint64_t read_physical64(uint64_t address) const
+    {
+        uint64_t value = 0;
+        if (uc_mem_read(uc, address, &value, sizeof value) != UC_ERR_OK)
+            return 0;
+        return value;
+    }
+
+    uint32_t read_insn(uint64_t address) const
+    {
+        uint32_t word = 0;
+        uc_mem_read(uc, address, &word, sizeof word);
+        return word;
+    }
+
+    std::string where(uint64_t address) const
+    {
+        if (const ElfSymbol *symbol = image.code_symbol_at(address))
+            return readable_symbol_name(symbol->name);
+        return hex(address);
+    }
+
+    bool stopping() const { return pending != nullptr; }
+
+    // Ends the run with `error` (the first one counts). The core stops at the end of its
+    // current block; nothing in the hooks moves the PC from here on, as a PC write would
+    // cancel the stop.
+    void fail(std::exception_ptr error)
+    {
+        if (!pending)
+            pending = error;
+        uc_emu_stop(uc);
+    }
+
+    // A stop for work that cannot happen while the core runs; requested where no hook
+    // writes the PC, which would cancel it.
+    void restart_if_wanted()
+    {
+        if (restart_wanted && !stopping())
+            uc_emu_stop(uc);
+    }
+
+    // EL3's SPSR from the EL1 PSTATE the emulated core has, and back.
+    static uint64_t el3_spsr(uint64_t pstate)
+    {
+        return (pstate & kPstateElMask) == kPstateEl1 ? (pstate & ~kPstateElMask) | kPstateEl3 : pstate;
+    }
+    static uint64_t el1_spsr(uint64_t spsr)
+    {
+        return (spsr & kPstateElMask) == kPstateEl3 ? (spsr & ~kPstateElMask) | kPstateEl1 : spsr;
+    }
+
+    // What an EL3 register write changes in the emulated core.
+    void apply(SysReg written, uint64_t value)
+    {
+        switch (written) {
+        case SysReg::cptr_el3:
+            set_fp_trap((value & kCptrTfp) != 0);
+            break;
+        case SysReg::elr_el3:
+            set_reg(UC_ARM64_REG_ELR_EL1, value);
+            break;
+        case SysReg::spsr_el3:
+            write_cp(kSpsrEl1, el1_spsr(value));
+            break;
+        default:
+            break;
+        }
+    }
+
+    // ---- the floating-point trap ------------------------------------------------------
+
+    // The emulated core never traps floating point, so while CPTR_EL3.TFP is set every
+    // SIMD and floating-point instruction of the image carries a hook that takes the trap.
+    // Translated code keeps its hooks until the core restarts with a cleared cache.
+    void set_fp_trap(bool on)
+    {
+        if (on == fp_trap_on)
+            return;
+        fp_trap_on = on;
+        if (on) {
+            for (uint64_t site : fp_sites) {
+                fp_hooks.emplace_back();
+                add_code_hook(site, &Core::fp_site_hook, &fp_hooks.back());
+            }
+        } else {
+            for (uc_hook h : fp_hooks)
+                uc_hook_del(uc, h);
+            fp_hooks.clear();
+        }
+        restart_wanted = true;
+    }
+
+    // ---- exceptions -----------------------------------------------------------------
+
+    // Exception entry to EL3, current level, as the architecture defines it (Arm ARM
+    // D1.10): syndrome, return address, saved PSTATE and fault address in the model's EL3
+    // registers, the same return state in ELR_EL1 and SPSR_EL1 for the guest's ERET,
+    // DAIF masked, and the PC at the synchronous vector for the stack pointer in use.
+    void take_exception(uint64_t ec, uint64_t iss, uint64_t return_address, std::optional<uint64_t> far,
+                        const std::string &what)
+    {
+        if (stopping())
+            return;
+        const uint64_t pstate = reg(UC_ARM64_REG_PSTATE);
+        const uint64_t vector = cpu.peek(SysReg::vbar_el3) +
+                                ((pstate & kPstateSpSel) ? kVectorCurrentElSpxSync : kVectorCurrentElSp0Sync);
+        if (return_address == vector) {
+            fail(std::make_exception_ptr(CoreStopped{what + ", taken at its own vector", where(vector)}));
+            return;
+        }
+        const uint64_t esr = (ec << kEsrEcShift) | kEsrIl | iss;
+        cpu.poke(SysReg::esr_el3, esr);
+        cpu.poke(SysReg::elr_el3, return_address);
+        cpu.poke(SysReg::spsr_el3, el3_spsr(pstate));
+        if (far)
+            cpu.poke(SysReg::far_el3, *far);
+        set_reg(UC_ARM64_REG_ELR_EL1, return_address);
+        write_cp(kSpsrEl1, pstate);
+        set_reg(UC_ARM64_REG_PSTATE, (pstate & kPstateNzcv) | kPstateDaif | kModeEl1h);
+        set_reg(UC_ARM64_REG_PC, vector);
+        ++open_exceptions;
+        last_exception = what;
+        taken.push_back(TakenException{esr, return_address, far.value_or(0)});
+    }
+
+    // Where the walk of the model's translation tables ends for `va`.
+    WalkResult walk(uint64_t va) const
+    {
+        if ((cpu.peek(SysReg::sctlr_el3) & kSctlrM) == 0)
+            return WalkResult{true, 0, 0};
+        return walk_stage1(cpu.peek(SysReg::ttbr0_el3), static_cast<unsigned>(cpu.peek(SysReg::tcr_el3) & kTcrT0szMask),
+                           va, [this](uint64_t address) { return read_physical64(address); });
+    }
+
+    uint64_t general_register(unsigned n, bool stack_pointer) const
+    {
+        if (n == 31)
+            return stack_pointer ? reg(UC_ARM64_REG_SP) : 0;
+        return reg(x_register(n));
+    }
+
+    void data_abort(uint64_t pc)
+    {
+        const auto access = data_access(read_insn(pc), pc, [this](unsigned n, bool stack_pointer) {
+            return general_register(n, stack_pointer);
+        });
+        const uint64_t far = access ? access->address : 0;
+        const WalkResult w = walk(far);
+        const uint64_t fsc = w.mapped ? kFscAlignment : kFscTranslation + w.level;
+        const uint64_t wnr = access && access->is_write ? kIssWnR : 0;
+        take_exception(kEcDataAbortSameEl, fsc | wnr, pc, far, "data abort at " + hex(far));
+    }
+
+    void instruction_abort(uint64_t pc)
+    {
+        const WalkResult w = walk(pc);
+        const uint64_t fsc = w.mapped ? kFscPermission + w.level : kFscTranslation + w.level;
+        take_exception(kEcInstructionAbortSameEl, fsc, pc, pc, "instruction abort at " + hex(pc));
+    }
+
+    // The emulated core brings its PC up to date only at the start of a block; the access
+    // under way is the first load or store from there that reaches `address`.
+    uint64_t access_pc(uint64_t address) const
+    {
+        const uint64_t start = reg(UC_ARM64_REG_PC);
+        for (uint64_t pc = start; pc < start + 4 * kBlockScanLimit; pc += 4) {
+            const auto access = data_access(read_insn(pc), pc, [this](unsigned n, bool stack_pointer) {
+                return general_register(n, stack_pointer);
+            });
+            if (access && address >= access->address && address - access->address < kLargestAccess)
+                return pc;
+        }
+        return start;
+    }
+
+    // With the MMU on, an access that the live tables leave invalid is a translation
+    // fault: it never reaches the bus. The instruction still completes in the emulated
+    // core (a load gets 0) before the PC moves to the vector; the firmware's abort
+    // handlers never return, so nothing sees that.
+    bool translation_fault(uint64_t address, bool is_write)
+    {
+        if ((cpu.peek(SysReg::sctlr_el3) & kSctlrM) == 0)
+            return false;
+        const WalkResult w = walk(address);
+        if (w.mapped)
+            return false;
+        take_exception(kEcDataAbortSameEl, (kFscTranslation + w.level) | (is_write ? kIssWnR : 0), access_pc(address),
+                       address, "data abort at " + hex(address));
+        return true;
+    }
+
+    // ---- hooks ----------------------------------------------------------------------
+
+    // One wait is a run of reads by one instruction with no other access between them:
+    // its step grows with the time the wait has lasted.
+    uint64_t read_counter()
+    {
+        const uint64_t now = clock.now();
+        const uint64_t pc = reg(UC_ARM64_REG_PC);
+        uint64_t step = base_step;
+        if (polling && pc == poll_pc) {
+            step = std::clamp((now - poll_start) / kStepGrowthDivisor, base_step, std::max(base_step, kMaxStepCounts));
+        } else {
+            polling = true;
+            poll_pc = pc;
+            poll_start = now;
+        }
+        cpu.set_step(step);
+        return cpu.read(SysReg::cntpct_el0);
+    }
+
+    void write_rt(uc_arm64_reg rt, uint64_t value)
+    {
+        if (rt != UC_ARM64_REG_XZR)
+            set_reg(rt, value);
+    }
+
+    uint32_t sysreg(bool is_read, uc_arm64_reg rt, const uc_arm64_cp_reg &cp)
+    {
+        if (stopping())
+            return 1;
+        try {
+            const SysEncoding e{cp.op0, cp.op1, cp.crn, cp.crm, cp.op2};
+            if (is_read && e.op0 == kCntpct.op0 && e.op1 == kCntpct.op1 && e.crn == kCntpct.crn &&
+                e.crm == kCntpct.crm && e.op2 == kCntpct.op2) {
+                write_rt(rt, read_counter());
+                restart_if_wanted();
+                return 1;
+            }
+            polling = false;
+            const SysRegAccess access = classify_sysreg(e, is_read);
+            const uint64_t pc = reg(UC_ARM64_REG_PC);
+            if (access.kind == SysRegAccess::Kind::Native)
+                return 0;
+            if (access.kind == SysRegAccess::Kind::FloatingPoint) {
+                if (!fp_trap_on)
+                    return 0;
+                take_exception(kEcFpAccess, 0, pc, std::nullopt, "floating-point access at " + hex(pc));
+                return 1;
+            }
+            if (is_read) {
+                write_rt(rt, cpu.read(access.reg));
+            } else {
+                cpu.write(access.reg, rt == UC_ARM64_REG_XZR ? 0 : cp.val);
+                apply(access.reg, cpu.peek(access.reg));
+            }
+            if (!access.el1_accessible && !stopping())
+                set_reg(UC_ARM64_REG_PC, pc + 4);
+            return 1;
+        } catch (...) {
+            fail(std::current_exception());
+            return 1;
+        }
+    }
+
+    uint32_t sys(const uc_arm64_cp_reg &cp)
+    {
+        if (stopping())
+            return 1;
+        try {
+            polling = false;
+            const std::optional<Maintenance> op = classify_sys(SysEncoding{cp.op0, cp.op1, cp.crn, cp.crm, cp.op2});
+            if (!op)
+                return 0;
+            // Neither caches nor TLBs are modelled: the model logs the operation. The EL3
+            // TLB operations do not exist at EL1, where the core steps over them.
+            cpu.maintain(*op, cp.val);
+            if (cp.op1 == kSysOp1El3 && !stopping())
+                set_reg(UC_ARM64_REG_PC, reg(UC_ARM64_REG_PC) + 4);
+            return 1;
+        } catch (...) {
+            fail(std::current_exception());
+            return 1;
+        }
+    }
+
+    void interrupt(uint32_t intno)
+    {
+        try {
+            const uint64_t pc = reg(UC_ARM64_REG_PC);
+            polling = false;
+            if (stopping()) {
+                uc_emu_stop(uc);
+                return;
+            }
+            const uint32_t insn = read_insn(pc);
+            switch (intno) {
+            case kExcpUdef:
+                take_exception(kEcUnknown, 0, pc, std::nullopt, "undefined instruction at " + hex(pc));
+                break;
+            case kExcpBkpt:
+                take_exception(kEcBrk, (insn >> 5) & 0xFFFF, pc, std::nullopt, "breakpoint at " + hex(pc));
+                break;
+            case kExcpSwi: // the return address is the next instruction
+                take_exception(kEcSvc64, (read_insn(pc - 4) >> 5) & 0xFFFF, pc, std::nullopt,
+                               "supervisor call at " + hex(pc - 4));
+                break;
+            case kExcpPrefetchAbort:
+                instruction_abort(pc);
+                break;
+            case kExcpDataAbort:
+                data_abort(pc);
+                break;
+            default:
+                take_exception(kEcUnknown, 0, pc, std::nullopt,
+                               "exception " + std::to_string(intno) + " at " + hex(pc));
+                break;
+            }
+        } catch (...) {
+            fail(std::current_exception());
+        }
+    }
+
+    uint64_t bus_read(uint64_t address, unsigned size)
+    {
+        if (stopping())
+            return 0;
+        polling = false;
+        restart_if_wanted();
+        if (translation_fault(address, false))
+            return 0;
+        try {
+            return bus.read(address, size);
+        } catch (...) {
+            fail(std::current_exception());
+            return 0;
+        }
+    }
+
+    void bus_write(uint64_t address, unsigned size, uint64_t value)
+    {
+        if (stopping())
+            return;
+        polling = false;
+        restart_if_wanted();
+        if (translation_fault(address, true))
+            return;
+        try {
+            bus.write(address, size, value);
+        } catch (...) {
+            fail(std::current_exception());
+        }
+    }
+
+    bool unmapped(uc_mem_type type, uint64_t address, int size)
+    {
+        const uint64_t pc = reg(UC_ARM64_REG_PC);
+        const bool fetch = type == UC_MEM_FETCH_UNMAPPED;
+        const std::string access = fetch ? "instruction fetch"
+                                         : std::to_string(size * 8) + "-bit " +
+                                               (type == UC_MEM_WRITE_UNMAPPED ? "write" : "read");
+        fail(std::make_exception_ptr(
+            CoreStopped{"data abort at " + hex(address), access + " at " + where(fetch ? address : pc)}));
+        return false;
+    }
+
+    void stop_point(uint64_t address)
+    {
+        if (stopping())
+            return;
+        // The core spins here for ever: it has stopped.
+        const std::string reason = open_exceptions > 0 ? last_exception : "core stopped";
+        fail(std::make_exception_ptr(CoreStopped{reason, where(address)}));
+    }
+
+    void reach(uint64_t address)
+    {
+        if (std::find(reached.begin(), reached.end(), address) == reached.end())
+            reached.push_back(address);
+        if (std::find(stop_addresses.begin(), stop_addresses.end(), address) != stop_addresses.end() && !stopping())
+            fail(std::make_exception_ptr(Stop{}));
+    }
+
+    // ---- C callbacks ----------------------------------------------------------------
+
+    static uint32_t mrs_hook(uc_engine *, uc_arm64_reg rt, const uc_arm64_cp_reg *cp, void *self)
+    {
+        return static_cast<Core *>(self)->sysreg(true, rt, *cp);
+    }
+    static uint32_t msr_hook(uc_engine *, uc_arm64_reg rt, const uc_arm64_cp_reg *cp, void *self)
+    {
+        return static_cast<Core *>(self)->sysreg(false, rt, *cp);
+    }
+    static uint32_t sys_hook(uc_engine *, uc_arm64_reg, const uc_arm64_cp_reg *cp, void *self)
+    {
+        return static_cast<Core *>(self)->sys(*cp);
+    }
+    static void interrupt_hook(uc_engine *, uint32_t intno, void *self) { static_cast<Core *>(self)->interrupt(intno); }
+    static bool unmapped_hook(uc_engine *, uc_mem_type type, uint64_t address, int size, int64_t, void *self)
+    {
+        return static_cast<Core *>(self)->unmapped(type, address, size);
+    }
+    static uint64_t mmio_read(uc_engine *, uint64_t offset, unsigned size, void *window)
+    {
+        const auto *w = static_cast<MmioWindow *>(window);
+        return w->core->bus_read(w->base + offset, size);
+    }
+    static void mmio_write(uc_engine *, uint64_t offset, unsigned size, uint64_t value, void *window)
+    {
+        const auto *w = static_cast<MmioWindow *>(window);
+        w->core->bus_write(w->base + offset, size, value);
+    }
+    static void stop_point_hook(uc_engine *, uint64_t address, uint32_t, void *self)
+    {
+        static_cast<Core *>(self)->stop_point(address);
+    }
+    static void eret_hook(uc_engine *, uint64_t, uint32_t, void *self)
+    {
+        auto *core = static_cast<Core *>(self);
+        if (core->open_exceptions > 0)
+            --core->open_exceptions;
+    }
+    static void fp_site_hook(uc_engine *, uint64_t address, uint32_t, void *self)
+    {
+        auto *core = static_cast<Core *>(self);
+        if (core->fp_trap_on)
+            core->take_exception(kEcFpAccess, 0, address, std::nullopt, "floating-point access at " + hex(address));
+    }
+    static void watch_hook(uc_engine *, uint64_t address, uint32_t, void *self)
+    {
+        static_cast<Core *>(self)->reach(address);
+    }
+
+    // ---- the run ----------------------------------------------------------------------
+
+    void run()
+    {
+        uint64_t pc = image.entry();
+        for (;;) {
+            const uc_err err = uc_emu_start(uc, pc, kNeverReached, 0, 0);
+            if (pending) {
+                std::exception_ptr error = pending;
+                pending = nullptr;
+                std::rethrow_exception(error);
+            }
+            pc = reg(UC_ARM64_REG_PC);
+            if (err != UC_ERR_OK)
+                throw CoreStopped{std::string("core model: ") + uc_strerror(err), where(pc)};
+            if (!restart_wanted)
+                throw CoreStopped{"core model stopped for no reason", where(pc)};
+            restart_wanted = false;
+            uc_ctl_remove_cache(uc, kOcmBase, kOcmBase + kOcmSize);
+        }
+    }
+
+    ElfImage image;
+    Bus &bus;
+    Cpu &cpu;
+    VirtualClock &clock;
+    uint64_t base_step;
+    std::unique_ptr<uc_engine, EngineCloser> engine;
+    uc_engine *uc;
+    std::vector<std::unique_ptr<MmioWindow>> mmio_windows;
+
+    std::exception_ptr pending; // what ends the run, raised inside a hook
+    bool restart_wanted = false;
+
+    bool polling = false; // nothing but CNTPCT_EL0 reads at poll_pc since poll_start
+    uint64_t poll_pc = 0;
+    uint64_t poll_start = 0;
+
+    bool fp_trap_on = false;
+    std::vector<uint64_t> fp_sites;
+    std::vector<uc_hook> fp_hooks;
+
+    unsigned open_exceptions = 0;
+    std::string last_exception;
+    std::vector<TakenException> taken;
+
+    std::vector<uint64_t> reached;
+    std::vector<uint64_t> stop_addresses;
+};
+
+ImageRunner::ImageRunner(const std::string &path, Bus &bus, Cpu &cpu, VirtualClock &clock, uint64_t step_counts)
+    : core_(std::make_unique<Core>(path, bus, cpu, clock, step_counts))
+{
+}
+
+void ImageRunner::check_image(const std::string &path) { (void)load_checked(path); }
+
+ImageRunner::~ImageRunner() = default;
+
+void ImageRunner::run() { core_->run(); }
+
+const ElfImage &ImageRunner::image() const { return core_->image; }
+
+uint64_t ImageRunner::symbol(std::string_view name) const
+{
+    const auto value = core_->image.symbol(name);
+    if (!value)
+        throw std::out_of_range("the image has no symbol " + std::string(name));
+    return *value;
+}
+
+std::vector<uint8_t> ImageRunner::read_memory(uint64_t address, size_t size) const
+{
+    std::vector<uint8_t> bytes(size);
+    core_->check(uc_mem_read(core_->uc, address, bytes.data(), size), "reading memory");
+    return bytes;
+}
+
+void ImageRunner::write_memory(uint64_t address, const std::vector<uint8_t> &bytes)
+{
+    core_->check(uc_mem_write(core_->uc, address, bytes.data(), bytes.size()), "writing memory");
+}
+
+void ImageRunner::watch(uint64_t address) { core_->add_code_hook(address, &Core::watch_hook); }
+
+const std::vector<uint64_t> &ImageRunner::reached() const { return core_->reached; }
+
+void ImageRunner::stop_at(uint64_t address)
+{
+    core_->stop_addresses.push_back(address);
+    watch(address);
+}
+
+const std::vector<ImageRunner::TakenException> &ImageRunner::exceptions() const { return core_->taken; }
+
+} // namespace vboard::iss

@@ -1,0 +1,79 @@
+// The firmware image run instruction by instruction on an AArch64 core model (Unicorn),
+// with the virtual board's devices on its bus and its CPU model behind the system
+// registers. The emulated core runs at EL1; this layer gives the firmware the EL3 it
+// expects: CurrentEL, the EL3 registers, exception entry through VBAR_EL3, and the
+// floating-point trap of CPTR_EL3.
+#pragma once
+
+#include "core/bus.h"
+#include "core/clock.h"
+#include "core/cpu.h"
+#include "iss/elf_image.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vboard::iss {
+
+class ImageRunner {
+public:
+    // The physical memory the image runs in: DDR and OCM are plain memory, every other
+    // address below 4 TiB is the board's bus.
+    static constexpr uint64_t kOcmBase = 0xBBE00000;
+    static constexpr uint64_t kOcmSize = 0x200000;
+    static constexpr uint64_t kDdr0Base = 0x0;
+    static constexpr uint64_t kDdr0Size = 0x80000000;
+    static constexpr uint64_t kDdr1Base = 0x800000000;
+    static constexpr uint64_t kDdr1Size = 0x180000000;
+    static constexpr uint64_t kPhysicalTop = 1ULL << 42;
+
+    // While the firmware does nothing but read CNTPCT_EL0 with one instruction (a wait),
+    // each read moves virtual time by more than the scenario's step: by 1/kStepGrowthDivisor
+    // of the time the wait has lasted, at most kMaxStepCounts. A wait therefore ends at
+    // most that much late.
+    static constexpr uint64_t kStepGrowthDivisor = 64;
+    static constexpr uint64_t kMaxStepCounts = 10'000; // 100 us
+
+    // Throws ElfError, naming the file, unless it is an AArch64 executable that runs in OCM.
+    static void check_image(const std::string &path);
+
+    // Loads the image (ElfError as check_image says) with the core at its reset entry.
+    ImageRunner(const std::string &path, Bus &bus, Cpu &cpu, VirtualClock &clock, uint64_t step_counts);
+    ~ImageRunner();
+    ImageRunner(const ImageRunner &) = delete;
+    ImageRunner &operator=(const ImageRunner &) = delete;
+
+    // Runs the core from its reset entry until the run ends, and ends as a host run does:
+    // Stop once the SC has its last result, CoreStopped where the core stops.
+    void run();
+
+    // Test-side handles.
+    const ElfImage &image() const;
+    uint64_t symbol(std::string_view name) const; // std::out_of_range if the image lacks it
+    std::vector<uint8_t> read_memory(uint64_t address, size_t size) const;
+    void write_memory(uint64_t address, const std::vector<uint8_t> &bytes);
+
+    // Records when the core first reaches `address` (before running the instruction).
+    void watch(uint64_t address);
+    // Watched addresses in the order the core first reached them.
+    const std::vector<uint64_t> &reached() const;
+    // Ends the run normally when the core reaches `address`.
+    void stop_at(uint64_t address);
+
+    struct TakenException {
+        uint64_t esr;
+        uint64_t elr;
+        uint64_t far;
+    };
+    // Every exception the core has taken, in order.
+    const std::vector<TakenException> &exceptions() const;
+
+private:
+    struct Core;
+    std::unique_ptr<Core> core_;
+};
+
+} // namespace vboard::iss
