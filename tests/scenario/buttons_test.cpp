@@ -1,6 +1,7 @@
 // The push-button test on the virtual board with an operator: the prompts and what each
 // turn reports, a press held down, both buttons at once, and nobody at the bench.
 #include "fresh_process.h"
+#include "operator_settings.h"
 #include "scenario_run.h"
 #include "timed_console.h"
 
@@ -14,7 +15,6 @@ namespace {
 using vboard::Board;
 using vboard::RunReport;
 using vboard::Scenario;
-using Mode = Scenario::Operator::Mode;
 using Action = Scenario::Operator::Action;
 
 const std::string kStart = "Button press timeout = 60 secs\r\nPress each button once in any order (2 buttons)\r\n";
@@ -29,21 +29,6 @@ const std::string kFailed = "\r\n\n\rButtons Test FAILED!!\r\n";
 
 // 60000 polls of usleep(1000), 99000 counts each.
 constexpr double kTimeoutS = 60000.0 * 99000 / 99999001;
-
-Scenario::Operator script(std::vector<Action> actions)
-{
-    Scenario::Operator op;
-    op.mode = Mode::Script;
-    op.script = std::move(actions);
-    return op;
-}
-
-Scenario::Operator mode(Mode m)
-{
-    Scenario::Operator op;
-    op.mode = m;
-    return op;
-}
 
 struct ButtonCase {
     const char *what;
@@ -102,36 +87,36 @@ INSTANTIATE_TEST_SUITE_P(
                    {0.8 + 0.3, 0.8 + 0.3 + 0.8 + 0.3},
                    2.2},
         ButtonCase{"SW6 first",
-                   script({Action{1.0, {"SW6"}, 0.2, {}}, Action{2.0, {"SW7"}, 0.2, {}}}),
+                   scripted_operator({Action{1.0, {"SW6"}, 0.2, {}}, Action{2.0, {"SW7"}, 0.2, {}}}),
                    kStart + kPromptBoth + kOk + "Detected: SW6\r\n" + kPromptSW7 + kOk + "Detected: SW7\r\n" + kPassed,
                    {1.2, 2.2},
                    2.2},
         ButtonCase{"a button held down: Read button OK only once it is released",
-                   script({Action{1.0, {"SW7"}, 5.0, {}}, Action{7.0, {"SW6"}, 0.2, {}}}),
+                   scripted_operator({Action{1.0, {"SW7"}, 5.0, {}}, Action{7.0, {"SW6"}, 0.2, {}}}),
                    kStart + kPromptBoth + kOk + "Detected: SW7\r\n" + kPromptSW6 + kOk + "Detected: SW6\r\n" + kPassed,
                    {6.0, 7.2},
                    7.2},
         ButtonCase{"the other button held after the press: every button must be up",
-                   script({Action{1.0, {"SW7"}, 0.2, {}}, Action{1.1, {"SW6"}, 2.0, {}}, Action{4.0, {"SW6"}, 0.2, {}}}),
+                   scripted_operator({Action{1.0, {"SW7"}, 0.2, {}}, Action{1.1, {"SW6"}, 2.0, {}}, Action{4.0, {"SW6"}, 0.2, {}}}),
                    kStart + kPromptBoth + kOk + "Detected: SW7\r\n" + kPromptSW6 + kOk + "Detected: SW6\r\n" + kPassed,
                    {3.1, 4.2},
                    4.2},
         ButtonCase{"a button already detected is not accepted again",
-                   script({Action{1.0, {"SW7"}, 0.2, {}}, Action{2.0, {"SW7"}, 0.2, {}}, Action{3.0, {"SW6"}, 0.2, {}}}),
+                   scripted_operator({Action{1.0, {"SW7"}, 0.2, {}}, Action{2.0, {"SW7"}, 0.2, {}}, Action{3.0, {"SW6"}, 0.2, {}}}),
                    kStart + kPromptBoth + kOk + "Detected: SW7\r\n" + kPromptSW6 + kOk + "Detected: SW6\r\n" + kPassed,
                    {1.2, 3.2},
                    3.2},
         ButtonCase{"both at once: the second turn names no button and times out",
-                   script({Action{1.0, {"SW7", "SW6"}, 0.2, {}}}),
+                   scripted_operator({Action{1.0, {"SW7", "SW6"}, 0.2, {}}}),
                    kStart + kPromptBoth + kOk + "Detected: SW7 SW6\r\n" + kPromptNone + kTimeout + kFailed,
                    {1.2},
                    1.2 + kTimeoutS},
         ButtonCase{"a button never released: the release wait times out",
-                   script({Action{1.0, {"SW7"}, 1000.0, {}}}),
+                   scripted_operator({Action{1.0, {"SW7"}, 1000.0, {}}}),
                    kStart + kPromptBoth + kTimeout + kFailed,
                    {},
                    1.0 + kTimeoutS},
-        ButtonCase{"nobody at the bench", mode(Mode::Absent), kStart + kPromptBoth + kTimeout + kFailed, {}, kTimeoutS}),
+        ButtonCase{"nobody at the bench", absent_operator(), kStart + kPromptBoth + kTimeout + kFailed, {}, kTimeoutS}),
     [](const testing::TestParamInfo<ButtonCase> &param) { return "case" + std::to_string(param.index); });
 
 TEST(Buttons, EachTurnIsABusyPollOfTheDataRegisterAfterOneDirectionWrite)

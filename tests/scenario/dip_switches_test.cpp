@@ -1,6 +1,7 @@
 // The DIP-switch test on the virtual board with an operator: both phases, their timeouts,
 // the blinking that tells the operator how far the test got, and the LEDs left off.
 #include "fresh_process.h"
+#include "operator_settings.h"
 #include "scenario_run.h"
 #include "timed_console.h"
 
@@ -15,7 +16,6 @@ using vboard::Board;
 using vboard::LedWrite;
 using vboard::RunReport;
 using vboard::Scenario;
-using Mode = Scenario::Operator::Mode;
 using Action = Scenario::Operator::Action;
 
 const std::string kStart = "\r\n\rDIP switches read timeout = 60 secs\r\n";
@@ -41,18 +41,10 @@ Scenario dip_run(Scenario::Operator op)
 
 Scenario::Operator moves(std::vector<std::pair<double, uint32_t>> positions)
 {
-    Scenario::Operator op;
-    op.mode = Mode::Script;
+    std::vector<Action> actions;
     for (const auto &[at_s, dip] : positions)
-        op.script.push_back(Action{at_s, {}, {}, dip});
-    return op;
-}
-
-Scenario::Operator mode(Mode m)
-{
-    Scenario::Operator op;
-    op.mode = m;
-    return op;
+        actions.push_back(Action{at_s, {}, {}, dip});
+    return scripted_operator(std::move(actions));
 }
 
 struct DipCase {
@@ -111,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                 kStart + kTimeout + kFailed, {kPhaseS}, 70.0},
         DipCase{"a switch left on at the end: the second phase times out", moves({{1.0, 0xF}, {2.0, 0x1}}),
                 kStart + kTimeout + kFailed, {1.0 + kPhaseS}, 1.0 + kPhaseS},
-        DipCase{"nobody at the bench: one timeout, then failed at once", mode(Mode::Absent), kStart + kTimeout + kFailed,
+        DipCase{"nobody at the bench: one timeout, then failed at once", absent_operator(), kStart + kTimeout + kFailed,
                 {kPhaseS}, kPhaseS}),
     [](const testing::TestParamInfo<DipCase> &param) { return "case" + std::to_string(param.index); });
 
@@ -168,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
         BlinkCase{"already on: slow while all are on, fast while only some are off",
                   moves({{0, 0xF}, {3.0, 0xE}, {3.5, 0xC}, {4.0, 0x8}, {4.5, 0x0}}),
                   {{0, 3.0, kSlowS}, {3.0, 4.5, kFastS}}},
-        BlinkCase{"nobody at the bench: slow for the whole minute", mode(Mode::Absent), {{0, kPhaseS, kSlowS}}}),
+        BlinkCase{"nobody at the bench: slow for the whole minute", absent_operator(), {{0, kPhaseS, kSlowS}}}),
     [](const testing::TestParamInfo<BlinkCase> &param) { return "case" + std::to_string(param.index); });
 
 TEST(DipSwitches, SetsBothDirectionsThenPollsTheSwitches)

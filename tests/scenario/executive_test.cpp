@@ -1,5 +1,6 @@
 // The test executive end to end: the board-name handshake with the SC, the banners, the
 // dispatch of requested tests in table order and the result register.
+#include "operator_settings.h"
 #include "scenario_run.h"
 
 #include <gtest/gtest.h>
@@ -120,7 +121,7 @@ TEST(Executive, RunsRequestedTestsInTableOrderAndMasksTheFailures)
 {
     // Clocks passes; the DIP-switch test fails by its timeout: nobody is at the bench.
     Scenario s = batches({0x101});
-    s.op.mode = Scenario::Operator::Mode::Absent;
+    s.op = absent_operator();
     run_and_inspect(s, [](Board &board, const RunReport &r) {
         ASSERT_EQ(r.batches.size(), 1U);
         EXPECT_EQ(r.batches[0].result, 0x80000100U);
@@ -166,7 +167,7 @@ TEST(Executive, RequestWithNoKnownBitRunsAnEmptyBatchAndLeavesTheBit)
 TEST(Executive, SeveralBatchesEachGetTheirResult)
 {
     Scenario s = batches({0x1, 0x100, 0x1});
-    s.op.mode = Scenario::Operator::Mode::Absent; // so the DIP-switch test fails
+    s.op = absent_operator(); // so the DIP-switch test fails
     const RunReport r = run_scenario(s);
     ASSERT_EQ(r.batches.size(), 3U);
     EXPECT_EQ(r.batches[0].result, 0x80000000U);
