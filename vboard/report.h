@@ -2,6 +2,8 @@
 // and the tests it saw run, the console text, times, and why the core stopped if it did.
 #pragma once
 
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,6 +41,9 @@ struct RunReport {
     double virtual_s = 0;
     double wall_s = 0;
     std::optional<StopRecord> stopped;
+    // Each device model's state at the end of the run, under the model's own key
+    // ("rtc", "flash", ...); the model writes its section (Board::power_on wires them).
+    nlohmann::json devices = nlohmann::json::object();
 
     // 0: no failure bit; 1: some requested test failed; 3: the core stopped.
     int exit_status() const;

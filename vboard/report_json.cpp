@@ -64,7 +64,8 @@ nlohmann::json report_to_json(const RunReport &report)
             {"led_writes", led_writes},
             {"virtual_s", report.virtual_s},
             {"wall_s", report.wall_s},
-            {"stopped", stopped}};
+            {"stopped", stopped},
+            {"devices", report.devices}};
 }
 
 RunReport report_from_json(const nlohmann::json &json)
@@ -92,6 +93,7 @@ RunReport report_from_json(const nlohmann::json &json)
     report.wall_s = json.at("wall_s").get<double>();
     if (!json.at("stopped").is_null())
         report.stopped = StopRecord{json["stopped"].at("reason").get<std::string>(), json["stopped"].at("where").get<std::string>()};
+    report.devices = json.at("devices");
     return report;
 }
 

@@ -14,7 +14,7 @@ int main(int argc, char **argv)
     std::optional<cli::Options> options;
     try {
         options = cli::parse_options(argc, argv);
-    } catch (const cli::UsageError &error) {
+    } catch (const UsageError &error) {
         std::cerr << "tqb710-sim: " << error.what() << "\n";
         return 2;
     }

@@ -2,8 +2,7 @@
 #include "scenario_file.h"
 
 #include "board.h"
-#include "numbers.h"
-#include "usage_error.h"
+#include "scenario_reader.h"
 
 #include <algorithm>
 #include <fstream>
@@ -16,77 +15,7 @@ namespace {
 
 using json = nlohmann::json;
 
-// Reads one object's keys with a handler per key; any other key is an error.
-class Reader {
-public:
-    explicit Reader(std::string origin) : origin_(std::move(origin)) {}
-
-    [[noreturn]] void fail(const std::string &key, const std::string &what) const
-    {
-        throw UsageError(origin_ + ": '" + key + "' " + what);
-    }
-
-    void object(const json &value, const std::string &key,
-                const std::map<std::string, std::function<void(const json &, const std::string &)>> &fields) const
-    {
-        if (!value.is_object())
-            fail(key, "must be an object");
-        for (const auto &[name, item] : value.items()) {
-            const std::string path = key.empty() ? name : key + "." + name;
-            const auto it = fields.find(name);
-            if (it == fields.end())
-                throw UsageError(origin_ + ": unknown key '" + path + "'");
-            it->second(item, path);
-        }
-    }
-
-    bool boolean(const json &value, const std::string &key) const
-    {
-        if (!value.is_boolean())
-            fail(key, "must be true or false");
-        return value.get<bool>();
-    }
-
-    std::string text(const json &value, const std::string &key) const
-    {
-        if (!value.is_string())
-            fail(key, "must be a string");
-        return value.get<std::string>();
-    }
-
-    // A whole number, as a JSON integer or as a string in decimal, 0x or 0b notation.
-    uint64_t number(const json &value, const std::string &key, uint64_t max) const
-    {
-        std::optional<uint64_t> n;
-        if (value.is_number_unsigned())
-            n = value.get<uint64_t>() <= max ? std::optional(value.get<uint64_t>()) : std::nullopt;
-        else if (value.is_string())
-            n = parse_number(value.get<std::string>(), max);
-        if (!n)
-            fail(key, "must be a whole number from 0 to " + std::to_string(max));
-        return *n;
-    }
-
-    double seconds(const json &value, const std::string &key, bool zero_allowed) const
-    {
-        if (!value.is_number() || value.get<double>() < 0 || (!zero_allowed && value.get<double>() == 0))
-            fail(key, zero_allowed ? "must be a number of 0 or more" : "must be a number above 0");
-        return value.get<double>();
-    }
-
-    std::vector<uint32_t> words(const json &value, const std::string &key) const
-    {
-        if (!value.is_array())
-            fail(key, "must be a list of 32-bit words");
-        std::vector<uint32_t> out;
-        for (size_t i = 0; i < value.size(); ++i)
-            out.push_back(static_cast<uint32_t>(number(value[i], key + "[" + std::to_string(i) + "]", 0xFFFFFFFF)));
-        return out;
-    }
-
-private:
-    std::string origin_;
-};
+using Reader = ScenarioReader;
 
 uint32_t batch_mask(const Reader &r, const json &value, const std::string &key)
 {

@@ -1,6 +1,6 @@
 // Scenario files: every key reaches the scenario; a bad key or value is refused by name.
 #include "cli/scenario_file.h"
-#include "cli/usage_error.h"
+#include "usage_error.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@ namespace {
 using nlohmann::json;
 using vboard::Scenario;
 using vboard::cli::apply_scenario_json;
-using vboard::cli::UsageError;
+using vboard::UsageError;
 
 TEST(ScenarioFile, EveryKeySetsItsField)
 {

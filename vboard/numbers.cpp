@@ -3,7 +3,7 @@
 
 #include <charconv>
 
-namespace vboard::cli {
+namespace vboard {
 
 std::optional<uint64_t> parse_number(std::string_view text, uint64_t max)
 {
@@ -22,4 +22,4 @@ std::optional<uint64_t> parse_number(std::string_view text, uint64_t max)
     return value;
 }
 
-} // namespace vboard::cli
+} // namespace vboard

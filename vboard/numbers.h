@@ -5,9 +5,9 @@
 #include <optional>
 #include <string_view>
 
-namespace vboard::cli {
+namespace vboard {
 
 // The value, or nothing when the text is not a whole number that fits in `max`.
 std::optional<uint64_t> parse_number(std::string_view text, uint64_t max);
 
-} // namespace vboard::cli
+} // namespace vboard

@@ -3,10 +3,10 @@
 
 #include <stdexcept>
 
-namespace vboard::cli {
+namespace vboard {
 
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-} // namespace vboard::cli
+} // namespace vboard
