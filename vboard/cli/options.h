@@ -4,6 +4,7 @@
 #include "run_isolated.h"
 #include "scenario.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@ struct Options {
     RunStreams streams;
     std::optional<std::string> json_path;
     bool quiet = false;
+    std::optional<uint16_t> gdb_port; // --gdb: serve GDB's remote protocol on this port
 };
 
 // Parses the arguments: the scenario file first, then the options that override it.
