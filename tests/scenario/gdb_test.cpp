@@ -48,14 +48,14 @@ nlohmann::json undebugged_report(const std::string &batches = kLedBatch)
 
 CliResult run_gdb(uint16_t port, const std::string &commands)
 {
-    return run_program("timeout 300 gdb-multiarch -batch -nx -ex 'set pagination off' -ex 'target remote 127.0.0.1:" +
+    return run_command("timeout 300 gdb-multiarch -batch -nx -ex 'set pagination off' -ex 'target remote 127.0.0.1:" +
                        std::to_string(port) + "' " + commands + " " + firmware_image_path());
 }
 
 #define SKIP_UNLESS_GDB_READY()                                                                           \
     do {                                                                                                  \
         SKIP_UNLESS_FIRMWARE_IMAGE_BUILT();                                                               \
-        ASSERT_EQ(run_program("gdb-multiarch --version").status, 0)                                       \
+        ASSERT_EQ(run_command("gdb-multiarch --version").status, 0)                                       \
             << "gdb-multiarch is missing: scripts/bootstrap installs it";                                 \
     } while (0)
 

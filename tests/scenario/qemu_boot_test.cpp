@@ -35,7 +35,7 @@ CliResult boot_under_qemu()
     // GGS_REG_CTRL and GGS_REG_DATA of the board's PMC; the handshake's data state is 1.
     const std::string play_sc = "-ex 'set {unsigned int}0xF1110040 = 0x00425154' "
                                 "-ex 'set {unsigned int}0xF111003C = 1' ";
-    return run_program(
+    return run_command(
         "timeout 300 gdb-multiarch -batch -nx -ex 'set pagination off' -ex 'target remote | " + qemu + "' " +
         "-ex 'printf \"RESET pc=0x%lx el=%d\\n\", $pc, ($cpsr >> 2) & 3' -ex stepi " + vector_breakpoints() +
         "-ex 'break main' -ex continue -ex 'printf \"MAIN sctlr=0x%lx\\n\", $SCTLR_EL3' "
@@ -52,7 +52,7 @@ CliResult boot_under_qemu()
 TEST(QemuBoot, ResetAtEl3ReachesMainWithTheMmuOnAndTakesTheFloatingPointTrapOnce)
 {
     SKIP_UNLESS_FIRMWARE_IMAGE_BUILT();
-    ASSERT_EQ(run_program("qemu-system-aarch64 --version").status, 0)
+    ASSERT_EQ(run_command("qemu-system-aarch64 --version").status, 0)
         << "qemu-system-aarch64 is missing: scripts/bootstrap installs it";
     const CliResult r = boot_under_qemu();
 

@@ -1,5 +1,5 @@
 // tqb710-sim run as a board engineer runs it, for scenario tests (which know where the
-// built program is, as TQB710_SIM).
+// built program is, as TQB710_SIM), and other commands of the project run the same way.
 #pragma once
 
 #include <array>
@@ -12,8 +12,8 @@ struct CliResult {
     std::string out; // standard output and standard error together
 };
 
-// Runs a shell command line; standard output and standard error together.
-inline CliResult run_program(const std::string &command_line)
+// Runs a shell command line, collecting what it prints.
+inline CliResult run_command(const std::string &command_line)
 {
     const std::string command = command_line + " 2>&1";
     FILE *pipe = popen(command.c_str(), "r");
@@ -28,4 +28,4 @@ inline CliResult run_program(const std::string &command_line)
     return r;
 }
 
-inline CliResult run_cli(const std::string &args) { return run_program(std::string(TQB710_SIM) + " " + args); }
+inline CliResult run_cli(const std::string &args) { return run_command(std::string(TQB710_SIM) + " " + args); }
