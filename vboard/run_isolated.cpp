@@ -2,6 +2,7 @@
 #include "run_isolated.h"
 
 #include "board.h"
+#include "child_exit.h"
 #include "gdb/session.h"
 #include "panel_vcd.h"
 #include "report_json.h"
@@ -60,10 +61,10 @@ namespace {
     for (size_t done = 0; done < text.size();) {
         const ssize_t n = ::write(out, text.data() + done, text.size() - done);
         if (n <= 0)
-            _exit(2);
+            exit_child(2);
         done += static_cast<size_t>(n);
     }
-    _exit(0);
+    exit_child(0);
 }
 
 } // namespace

@@ -161,4 +161,40 @@ TEST(GdbServer, RefusesASecondClientAndDisturbsNoDeviceForABadPeer)
     EXPECT_NE(run.out.find("killed by the debugger"), std::string::npos) << run.out;
 }
 
+struct BadGdbOption {
+    std::string args;
+    std::string complaint;
+};
+
+void PrintTo(const BadGdbOption &b, std::ostream *os) { *os << b.args; }
+
+class GdbOptionRefused : public testing::TestWithParam<BadGdbOption> {};
+
+TEST_P(GdbOptionRefused, WithExitTwoNamingIt)
+{
+    const CliResult r = run_cli(GetParam().args);
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_NE(r.out.find("tqb710-sim: " + GetParam().complaint), std::string::npos) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, GdbOptionRefused,
+    testing::Values(BadGdbOption{"--gdb 1234", "--gdb 1234: debugs the image's core; needs --image"},
+                    BadGdbOption{"--gdb 65536 --image image.elf", "--gdb 65536: not a whole number from 0 to 65535"},
+                    BadGdbOption{"--gdb port --image image.elf", "--gdb port: not a whole number from 0 to 65535"}),
+    [](const auto &param) { return "case" + std::to_string(param.index); });
+
+TEST(GdbServer, APortInUseIsAUsageErrorAndCostsNoRun)
+{
+    SKIP_UNLESS_FIRMWARE_IMAGE_BUILT();
+    DebuggedCli first("--quiet --image " + firmware_image_path() + " " + kLedBatch);
+    ASSERT_NE(first.port(), 0) << first.wait().out;
+    const std::string port = std::to_string(first.port());
+    const CliResult second = run_cli("--image " + firmware_image_path() + " --gdb " + port);
+    EXPECT_EQ(second.status, 2) << second.out;
+    EXPECT_NE(second.out.find("tqb710-sim: --gdb " + port + ": cannot listen on 127.0.0.1:" + port), std::string::npos)
+        << second.out;
+    EXPECT_EQ(second.out.find("summary"), std::string::npos) << second.out;
+}
+
 } // namespace

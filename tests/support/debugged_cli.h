@@ -34,6 +34,7 @@ public:
         std::fflush(stderr);
         pid_ = ::fork();
         if (pid_ == 0) {
+            ::setpgid(0, 0); // the run's own process goes down with it
             ::dup2(err[1], 2);
             ::close(err[0]);
             ::close(err[1]);
@@ -54,7 +55,7 @@ public:
     ~DebuggedCli()
     {
         if (pid_ > 0 && !waited_) {
-            ::kill(pid_, SIGKILL);
+            ::kill(-pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
         }
         if (err_fd_ >= 0)
@@ -78,7 +79,7 @@ public:
             if (done == pid_)
                 break;
             if (std::chrono::steady_clock::now() >= deadline) {
-                ::kill(pid_, SIGKILL);
+                ::kill(-pid_, SIGKILL);
                 ::waitpid(pid_, &status, 0);
                 break;
             }

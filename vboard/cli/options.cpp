@@ -96,6 +96,11 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
         if (options.scenario.step_counts == 0)
             throw UsageError("--step 0: time would never move");
     }
+    if (gdb_port) {
+        if (!image)
+            throw UsageError("--gdb " + *gdb_port + ": debugs the image's core; needs --image");
+        options.gdb_port = static_cast<uint16_t>(number_option("--gdb", *gdb_port, 65535));
+    }
     if (image) {
         // Checked here, so that a bad image is a usage error and costs no run.
         try {
@@ -104,11 +109,6 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
             throw UsageError(std::string("--image ") + error.what());
         }
         options.scenario.image = *image;
-    }
-    if (gdb_port) {
-        if (!image)
-            throw UsageError("--gdb " + *gdb_port + ": debugs the image's core; needs --image");
-        options.gdb_port = static_cast<uint16_t>(number_option("--gdb", *gdb_port, 65535));
     }
     options.json_path = json_path;
     options.transcript_path = transcript_path;
