@@ -68,6 +68,10 @@ Board::Board(const Scenario &scenario) : scenario_(scenario)
     bus_.map(Pl011::kBase, Pl011::kSize, uart_);
     bus_.map(SystemCounter::kBase, SystemCounter::kSize, counter_);
     bus_.map(BootStatus::kBase, BootStatus::kSize, boot_status_);
+    bus_.map(Rtc::kBase, Rtc::kSize, rtc_);
+    bus_.map(GicV3::kDistBase, GicV3::kDistSize, gic_.distributor());
+    bus_.map(GicV3::kRedistBase, GicV3::kRedistSize, gic_.redistributors());
+    bus_.map(Uart16550::kBase, Uart16550::kSize, pl_uart_);
     wire_gpio(scenario);
     operator_ = std::make_unique<OperatorAgent>(
         clock_, console_lines_,
@@ -166,6 +170,9 @@ RunReport Board::power_on()
     report.console = uart_.transmitted();
     report.led_writes = led_writes_;
     report.virtual_s = clock_.seconds();
+    report.devices["rtc"] = rtc_.report();
+    report.devices["gic"] = gic_.report();
+    report.devices["pl_uart"] = pl_uart_.report();
     return report;
 }
 

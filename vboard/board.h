@@ -11,11 +11,14 @@
 #include "devices/boot_status.h"
 #include "devices/console_lines.h"
 #include "devices/debug_host.h"
+#include "devices/gic_v3.h"
 #include "devices/operator_agent.h"
 #include "devices/pl011.h"
 #include "devices/pmc_global.h"
+#include "devices/rtc.h"
 #include "devices/sc_agent.h"
 #include "devices/system_counter.h"
+#include "devices/uart16550.h"
 #include "iss/image_runner.h"
 #include "report.h"
 #include "scenario.h"
@@ -79,6 +82,9 @@ public:
     PmcGlobal &pmc() { return pmc_; }
     ScAgent &sc() { return sc_; }
     BootStatus &boot_status() { return boot_status_; }
+    Rtc &rtc() { return rtc_; }
+    GicV3 &gic() { return gic_; }
+    Uart16550 &pl_uart() { return pl_uart_; }
     // The core model running the scenario's image; std::logic_error when it names none.
     iss::ImageRunner &image_runner();
     AxiGpio &gpio(uint64_t base);
@@ -102,6 +108,9 @@ private:
     PmcGlobal pmc_;
     ScAgent sc_{clock_, control_, pmc_, console_lines_};
     BootStatus boot_status_;
+    Rtc rtc_{clock_, scenario_.rtc};
+    GicV3 gic_{scenario_.gic};
+    Uart16550 pl_uart_{clock_, scenario_.pl_uart};
     std::vector<std::pair<uint64_t, std::unique_ptr<AxiGpio>>> gpios_;
     std::unique_ptr<OperatorAgent> operator_;
     std::unique_ptr<iss::ImageRunner> image_runner_;

@@ -3,6 +3,10 @@
 // that drains the channel.
 #pragma once
 
+#include "devices/gic_v3.h"
+#include "devices/rtc.h"
+#include "devices/uart16550.h"
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -59,6 +63,10 @@ struct Scenario {
     // The firmware image to run instruction by instruction (tqb710-sim --image); empty:
     // the firmware compiled into the virtual board runs.
     std::string image;
+
+    RtcConfig rtc;
+    GicConfig gic;
+    Uart16550Config pl_uart;
 
     unsigned console_tx_full_polls = 0;
     uint64_t step_counts = 100;
