@@ -1,6 +1,6 @@
 # Thin wrappers over the CMake presets. `make run ARGS="--run 0x1"` passes options to the
 # virtual board.
-.PHONY: all bootstrap host aarch64 run test image clean
+.PHONY: all bootstrap host aarch64 run test approve image clean
 
 all: host
 
@@ -21,6 +21,11 @@ run: host
 
 test: host aarch64
 	@ctest --preset host
+
+# Re-records the catalogue's approved transcripts (scenarios/*.transcript) after a reviewed
+# change; `make approve SCENARIOS=scenarios/x.json` records only those.
+approve: host
+	@scripts/catalogue approve build/host/tqb710-sim $(SCENARIOS)
 
 image: aarch64
 	@cmake --build --preset aarch64 --target image_size_report -- --quiet

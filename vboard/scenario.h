@@ -16,6 +16,9 @@
 namespace vboard {
 
 struct Scenario {
+    // What a board engineer learns from this scenario (catalogue scenarios carry one); the
+    // CLI prints it with the run, the JUnit report keeps it. It changes nothing on the board.
+    std::string description;
     std::string board_name = "TQB710";
     std::vector<uint32_t> batches = {0x1FF};
 

@@ -33,17 +33,24 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
     std::optional<std::string> name;
     std::vector<std::string> runs;
     std::optional<std::string> scenario_path;
+    std::optional<std::string> scenario_argument;
     std::optional<std::string> json_path;
+    std::optional<std::string> transcript_path;
     std::optional<std::string> vcd_path;
     std::optional<std::string> step;
     std::optional<std::string> image;
     bool trace_bus = false;
     bool quiet = false;
     app.add_option("--name", name, "board name the SC sends (default TQB710)");
+    // One mask per --run, so that a scenario argument after it is not taken for a mask.
     app.add_option("--run", runs, "request mask of one batch, e.g. 0x1FF; repeat for more batches (default 0x1FF)")
+        ->allow_extra_args(false)
         ->take_all();
     app.add_option("--scenario", scenario_path, "JSON scenario file; the options here override it");
+    app.add_option("scenario", scenario_argument, "JSON scenario file, as with --scenario (tqb710-sim scenarios/healthy.json)");
     app.add_option("--json", json_path, "write the run's report as JSON to this file");
+    app.add_option("--transcript", transcript_path,
+                   "write the run's transcript (console, test results, result registers; no times) to this file");
     app.add_option("--vcd", vcd_path, "write a Value Change Dump of the LEDs, push buttons and DIP switches to this file");
     app.add_flag("--trace-bus", trace_bus, "print every bus access to standard error");
     app.add_option("--step", step, "counts of virtual time per read of the count register (default 100)");
@@ -58,6 +65,13 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
         return std::nullopt;
     } catch (const CLI::ParseError &error) {
         throw UsageError(error.what());
+    }
+
+    if (scenario_argument) {
+        if (scenario_path)
+            throw UsageError("scenario " + *scenario_argument + ": given besides --scenario " + *scenario_path +
+                             "; name one scenario");
+        scenario_path = scenario_argument;
     }
 
     Options options;
@@ -89,6 +103,7 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
         options.scenario.image = *image;
     }
     options.json_path = json_path;
+    options.transcript_path = transcript_path;
     options.quiet = quiet;
     options.streams.echo_console = !quiet;
     options.streams.trace_bus = trace_bus;

@@ -14,10 +14,12 @@ struct Options {
     Scenario scenario;
     RunStreams streams;
     std::optional<std::string> json_path;
+    std::optional<std::string> transcript_path;
     bool quiet = false;
 };
 
-// Parses the arguments: the scenario file first, then the options that override it.
+// Parses the arguments: the scenario file (given with --scenario or as the one positional
+// argument) first, then the options that override it.
 // Throws UsageError for a bad option or scenario; returns nothing when --help was asked
 // (the help text has then been printed).
 std::optional<Options> parse_options(int argc, const char *const *argv);

@@ -131,6 +131,7 @@ void apply_scenario_json(const json &root, Scenario &s, const std::string &origi
 {
     const Reader r(origin);
     r.object(root, "", {
+        {"description", [&](const json &v, const std::string &k) { s.description = r.text(v, k); }},
         {"board_name", [&](const json &v, const std::string &k) { s.board_name = r.text(v, k); }},
         {"batches",
          [&](const json &v, const std::string &k) {
