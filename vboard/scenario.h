@@ -3,6 +3,8 @@
 // that drains the channel.
 #pragma once
 
+#include "devices/ospi_config.h"
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -59,6 +61,9 @@ struct Scenario {
     // The firmware image to run instruction by instruction (tqb710-sim --image); empty:
     // the firmware compiled into the virtual board runs.
     std::string image;
+
+    // The OSPI boot flash and its controller (scenario key "ospi").
+    OspiConfig ospi;
 
     unsigned console_tx_full_polls = 0;
     uint64_t step_counts = 100;
