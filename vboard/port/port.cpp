@@ -120,6 +120,27 @@ void barrier(KelBarrier Kind)
     }
 }
 
+void maintain(KelMaintenance Op, u64 Operand)
+{
+    switch (Op) {
+    case KelMaintenance::DcIsw:
+        cpu().maintain(Maintenance::DcIsw, Operand);
+        break;
+    case KelMaintenance::DcCisw:
+        cpu().maintain(Maintenance::DcCisw, Operand);
+        break;
+    case KelMaintenance::DcCivac:
+        cpu().maintain(Maintenance::DcCivac, Operand);
+        break;
+    case KelMaintenance::IcIallu:
+        cpu().maintain(Maintenance::IcIallu, Operand);
+        break;
+    case KelMaintenance::TlbiAlle3:
+        cpu().maintain(Maintenance::TlbiAlle3, Operand);
+        break;
+    }
+}
+
 // One core and no other bus master: the exclusive store always succeeds.
 u32 load_acquire_exclusive32(UINTPTR Addr) { return static_cast<u32>(io_read(Addr, 4)); }
 
