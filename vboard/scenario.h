@@ -6,6 +6,7 @@
 #include "devices/gic_v3.h"
 #include "devices/rtc.h"
 #include "devices/uart16550.h"
+#include "devices/ospi_config.h"
 
 #include <cstdint>
 #include <map>
@@ -70,6 +71,8 @@ struct Scenario {
     RtcConfig rtc;
     GicConfig gic;
     Uart16550Config pl_uart;
+    // The OSPI boot flash and its controller (scenario key "ospi").
+    OspiConfig ospi;
 
     unsigned console_tx_full_polls = 0;
     uint64_t step_counts = 100;

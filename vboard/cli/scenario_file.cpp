@@ -195,6 +195,7 @@ void apply_scenario_json(const json &root, Scenario &s, const std::string &origi
                  r.fail(k, "must be at least 1: time would never move");
          }},
         {"watchdog_s", [&](const json &v, const std::string &k) { s.watchdog_s = r.seconds(v, k, false); }},
+        {"ospi", [&](const json &v, const std::string &k) { s.ospi = read_ospi_section(r, v, k); }},
     });
 }
 
