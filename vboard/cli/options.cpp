@@ -39,6 +39,7 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
     std::optional<std::string> vcd_path;
     std::optional<std::string> step;
     std::optional<std::string> image;
+    std::optional<std::string> gdb_port;
     bool trace_bus = false;
     bool quiet = false;
     app.add_option("--name", name, "board name the SC sends (default TQB710)");
@@ -56,6 +57,8 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
     app.add_option("--step", step, "counts of virtual time per read of the count register (default 100)");
     app.add_option("--image", image,
                    "run this firmware image (tqb710_bit.elf) instruction by instruction on a core model");
+    app.add_option("--gdb", gdb_port,
+                   "with --image: wait for GDB on 127.0.0.1:PORT before the first instruction (0: any free port)");
     app.add_flag("--quiet", quiet, "do not stream the console; print only the summary");
 
     try {
@@ -101,6 +104,11 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
             throw UsageError(std::string("--image ") + error.what());
         }
         options.scenario.image = *image;
+    }
+    if (gdb_port) {
+        if (!image)
+            throw UsageError("--gdb " + *gdb_port + ": debugs the image's core; needs --image");
+        options.gdb_port = static_cast<uint16_t>(number_option("--gdb", *gdb_port, 65535));
     }
     options.json_path = json_path;
     options.transcript_path = transcript_path;
