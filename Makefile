@@ -1,6 +1,6 @@
 # Thin wrappers over the CMake presets. `make run ARGS="--run 0x1"` passes options to the
 # virtual board.
-.PHONY: all bootstrap host aarch64 run test approve coverage image clean
+.PHONY: all bootstrap host aarch64 run test bench approve coverage image clean
 
 all: host
 
@@ -21,6 +21,11 @@ run: host
 
 test: host aarch64
 	@ctest --preset host
+
+# Speed of the virtual board (virtual seconds per wall second); not part of `make test`,
+# as no test asserts wall time.
+bench: host aarch64
+	@scripts/bench build/host/tqb710-sim build/aarch64/tqb710_bit.elf
 
 # Re-records the catalogue's approved transcripts (scenarios/*.transcript) after a reviewed
 # change; `make approve SCENARIOS=scenarios/x.json` records only those.

@@ -84,11 +84,12 @@ Board::Board(const Scenario &scenario) : scenario_(scenario)
     uart_.set_tx_full_polls(scenario.console_tx_full_polls);
     debug_host_.set_present(scenario.dcc_host.present);
     debug_host_.set_drain_delay(VirtualClock::counts_from_us(scenario.dcc_host.drain_us));
-    cpu_.set_step(scenario.step_counts);
+    pacer_.set_fixed_step(scenario.step_counts);
+    pacer_.set_access_cost(VirtualClock::counts_from_ns(static_cast<double>(scenario.bus_access_ns)));
     cpu_.set_affinity(scenario.cpu.cluster, scenario.cpu.core);
     cpu_.poke(SysReg::currentel, uint64_t{scenario.cpu.el & 3} << 2);
     if (!scenario.image.empty())
-        image_runner_ = std::make_unique<iss::ImageRunner>(scenario.image, bus_, cpu_, clock_, scenario.step_counts);
+        image_runner_ = std::make_unique<iss::ImageRunner>(scenario.image, bus_, cpu_);
 
     const double watchdog_s = scenario.watchdog_s;
     clock_.schedule_at(VirtualClock::counts_from_seconds(watchdog_s), [watchdog_s] {

@@ -5,6 +5,7 @@
 #include "core/bus.h"
 #include "core/clock.h"
 #include "core/cpu.h"
+#include "core/pacer.h"
 #include "core/run_control.h"
 #include "core/trace.h"
 #include "devices/axi_gpio.h"
@@ -78,6 +79,7 @@ public:
 
     VirtualClock &clock() { return clock_; }
     RunControl &control() { return control_; }
+    Pacer &pacer() { return pacer_; }
     Trace &trace() { return trace_; }
     Bus &bus() { return bus_; }
     Cpu &cpu() { return cpu_; }
@@ -113,10 +115,11 @@ private:
     VirtualClock clock_;
     RunControl control_;
     Trace trace_;
-    Bus bus_{clock_, control_, trace_};
+    Pacer pacer_{clock_};
+    Bus bus_{clock_, control_, trace_, pacer_};
     SystemCounter counter_{clock_};
     DebugHost debug_host_{clock_};
-    Cpu cpu_{clock_, control_, trace_, counter_, debug_host_};
+    Cpu cpu_{clock_, control_, trace_, pacer_, counter_, debug_host_};
     Pl011 uart_;
     ConsoleLines console_lines_;
     PmcGlobal pmc_;

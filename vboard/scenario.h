@@ -75,7 +75,10 @@ struct Scenario {
     OspiConfig ospi;
 
     unsigned console_tx_full_polls = 0;
-    uint64_t step_counts = 100;
+    // Counts of virtual time per read of the count register; none: the adaptive step.
+    std::optional<uint64_t> step_counts;
+    // Virtual time each access to a device model's register takes.
+    uint64_t bus_access_ns = 100;
     double watchdog_s = 3600;
 };
 

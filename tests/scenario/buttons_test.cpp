@@ -51,6 +51,9 @@ TEST_P(ButtonsTest, ReportsEachTurnAndEndsWhenExpected)
     Scenario s;
     s.batches = {0x80};
     s.op = GetParam().op;
+    // Exact mode: the adaptive step may end each 1 ms poll up to 1/64 late, which over a
+    // timeout's 60000 polls is more than the timings here allow.
+    s.step_counts = 100;
     in_fresh_process([&] {
         Board board(s);
         TimedConsole console(board);

@@ -36,6 +36,9 @@ Scenario dip_run(Scenario::Operator op)
     Scenario s;
     s.batches = {0x100};
     s.op = std::move(op);
+    // Exact mode: the adaptive step may end each 10 ms poll up to 100 us late, which over
+    // a phase's 6000 polls is more than the timings here allow.
+    s.step_counts = 100;
     return s;
 }
 

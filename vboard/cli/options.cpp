@@ -54,7 +54,7 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
                    "write the run's transcript (console, test results, result registers; no times) to this file");
     app.add_option("--vcd", vcd_path, "write a Value Change Dump of the LEDs, push buttons and DIP switches to this file");
     app.add_flag("--trace-bus", trace_bus, "print every bus access to standard error");
-    app.add_option("--step", step, "counts of virtual time per read of the count register (default 100)");
+    app.add_option("--step", step, "fixed counts of virtual time per read of the count register (default: a step that adapts to the wait)");
     app.add_option("--image", image,
                    "run this firmware image (tqb710_bit.elf) instruction by instruction on a core model");
     app.add_option("--gdb", gdb_port,
@@ -93,7 +93,7 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
     }
     if (step) {
         options.scenario.step_counts = number_option("--step", *step, 100'000'000);
-        if (options.scenario.step_counts == 0)
+        if (*options.scenario.step_counts == 0)
             throw UsageError("--step 0: time would never move");
     }
     if (gdb_port) {

@@ -191,9 +191,10 @@ void apply_scenario_json(const json &root, Scenario &s, const std::string &origi
         {"step_counts",
          [&](const json &v, const std::string &k) {
              s.step_counts = r.number(v, k, 100'000'000);
-             if (s.step_counts == 0)
+             if (*s.step_counts == 0)
                  r.fail(k, "must be at least 1: time would never move");
          }},
+        {"bus_access_ns", [&](const json &v, const std::string &k) { s.bus_access_ns = r.number(v, k, 1'000'000); }},
         {"watchdog_s", [&](const json &v, const std::string &k) { s.watchdog_s = r.seconds(v, k, false); }},
         {"ospi", [&](const json &v, const std::string &k) { s.ospi = read_ospi_section(r, v, k); }},
     });

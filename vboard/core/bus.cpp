@@ -56,6 +56,10 @@ uint64_t Bus::read(uint64_t address, unsigned size)
     const Mapping &m = claim(address, size, false, 0);
     const uint64_t value = m.device->read(address - m.base, size);
     record(TraceEntry::Kind::Read, m, address, size, value);
+    if (m.device->is_memory())
+        pacer_.memory_access();
+    else
+        pacer_.device_read(address, size, value);
     return value;
 }
 
@@ -65,6 +69,10 @@ void Bus::write(uint64_t address, unsigned size, uint64_t value)
     const Mapping &m = claim(address, size, true, value);
     record(TraceEntry::Kind::Write, m, address, size, value);
     m.device->write(address - m.base, size, value);
+    if (m.device->is_memory())
+        pacer_.memory_access();
+    else
+        pacer_.device_write();
 }
 
 } // namespace vboard

@@ -1,9 +1,11 @@
 // The board's address map. An access that no device claims is a data abort, as on the
-// real memory map.
+// real memory map. Each access that reaches a device model tells the pacer, which moves
+// virtual time for it.
 #pragma once
 
 #include "clock.h"
 #include "device.h"
+#include "pacer.h"
 #include "run_control.h"
 #include "trace.h"
 
@@ -14,7 +16,10 @@ namespace vboard {
 
 class Bus {
 public:
-    Bus(VirtualClock &clock, RunControl &control, Trace &trace) : clock_(clock), control_(control), trace_(trace) {}
+    Bus(VirtualClock &clock, RunControl &control, Trace &trace, Pacer &pacer)
+        : clock_(clock), control_(control), trace_(trace), pacer_(pacer)
+    {
+    }
 
     // Claims [base, base + size) for `device`; overlapping claims are a wiring error.
     void map(uint64_t base, uint64_t size, Device &device);
@@ -34,6 +39,7 @@ private:
     VirtualClock &clock_;
     RunControl &control_;
     Trace &trace_;
+    Pacer &pacer_;
     std::vector<Mapping> mappings_; // sorted by base
 };
 

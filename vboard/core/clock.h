@@ -1,10 +1,23 @@
-// Virtual time of the board: the system counter's ticks at 99,999,001 Hz, moved only when
-// the firmware reads the count, and an event queue on which devices schedule their doings.
+// Virtual time of the board: the system counter's ticks at 99,999,001 Hz, and an event
+// queue on which device models schedule their doings. How the firmware's accesses move
+// time (counter reads, device accesses, polls that skip ahead) is the pacer's job
+// (core/pacer.h); this class only keeps time and runs events.
+//
+// How a model schedules its next visible change: a model whose registers change with time
+// (a UART byte leaving, an RTC second ticking, a flash ready bit rising) schedules an event
+// at the moment of that change, with schedule_at/schedule_in, and changes its registers in
+// that event. A firmware loop polling such a register may then skip ahead in virtual time
+// up to the next event, never past it, so the poll costs a few host operations per change
+// instead of one per poll. A model that computed such a change from now() on read, without
+// an event, would be seen late by a polling loop. Keep the returned id to cancel an event
+// that no longer happens (a FIFO flushed, a device reset).
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <queue>
+#include <unordered_set>
 #include <vector>
 
 namespace vboard {
@@ -14,18 +27,25 @@ inline constexpr uint64_t kCounterHz = 99'999'001;
 class VirtualClock {
 public:
     using Action = std::function<void()>;
+    using EventId = uint64_t;
 
     uint64_t now() const { return now_; }
     double seconds() const { return static_cast<double>(now_) / kCounterHz; }
 
     static uint64_t counts_from_seconds(double seconds);
     static uint64_t counts_from_us(double microseconds) { return counts_from_seconds(microseconds / 1e6); }
+    static uint64_t counts_from_ns(double nanoseconds) { return counts_from_seconds(nanoseconds / 1e9); }
     static double seconds_from_counts(uint64_t counts) { return static_cast<double>(counts) / kCounterHz; }
 
     // Runs `action` once time reaches `when`; events due at the same time run in the
     // order they were scheduled. An event in the past runs at the next advance.
-    void schedule_at(uint64_t when, Action action);
-    void schedule_in(uint64_t delay, Action action) { schedule_at(now_ + delay, std::move(action)); }
+    EventId schedule_at(uint64_t when, Action action);
+    EventId schedule_in(uint64_t delay, Action action) { return schedule_at(now_ + delay, std::move(action)); }
+    // Drops an event that has not run yet; an id that has run or was cancelled is ignored.
+    void cancel(EventId id);
+
+    // Time of the earliest event still to run, if any.
+    std::optional<uint64_t> next_event();
 
     // Moves time forward by `counts`, running every event that falls due on the way at
     // its own time. An event may schedule further events, and may throw to end the run.
@@ -34,16 +54,20 @@ public:
 private:
     struct Event {
         uint64_t when;
-        uint64_t seq;
+        EventId seq;
         Action action;
         bool operator>(const Event &other) const
         {
             return when != other.when ? when > other.when : seq > other.seq;
         }
     };
+    void drop_cancelled_front();
+
     uint64_t now_ = 0;
-    uint64_t next_seq_ = 0;
+    EventId next_seq_ = 0;
     std::priority_queue<Event, std::vector<Event>, std::greater<>> events_;
+    std::unordered_set<EventId> pending_;   // scheduled, not yet run nor cancelled
+    std::unordered_set<EventId> cancelled_; // still in the queue, to be skipped
 };
 
 } // namespace vboard

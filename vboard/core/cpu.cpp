@@ -23,8 +23,9 @@ const char *maintenance_name(Maintenance op)
     return names[static_cast<unsigned>(op)];
 }
 
-Cpu::Cpu(VirtualClock &clock, RunControl &control, Trace &trace, SystemCounter &counter, DebugHost &debug_host)
-    : clock_(clock), control_(control), trace_(trace), counter_(counter), debug_host_(debug_host)
+Cpu::Cpu(VirtualClock &clock, RunControl &control, Trace &trace, Pacer &pacer, CountSource &counter,
+         DebugChannel &debug_channel)
+    : clock_(clock), control_(control), trace_(trace), pacer_(pacer), counter_(counter), debug_channel_(debug_channel)
 {
     cell(SysReg::currentel) = 3U << 2; // EL3
     cell(SysReg::mpidr_el1) = kMpidrBase;
@@ -36,20 +37,37 @@ void Cpu::set_affinity(unsigned cluster, unsigned core)
     cell(SysReg::mpidr_el1) = kMpidrBase | (uint64_t{cluster & 0xFF} << 16) | (uint64_t{core & 0xFF} << 8);
 }
 
-uint64_t Cpu::read(SysReg reg)
+void Cpu::note_access(SysReg reg)
+{
+    switch (reg) {
+    case SysReg::daif:
+    case SysReg::fpcr:
+    case SysReg::fpsr:
+        // The image's core model keeps these itself, unseen: to keep both builds' virtual
+        // time the same, they end no wait here either.
+        break;
+    default:
+        pacer_.other_access();
+        break;
+    }
+}
+
+uint64_t Cpu::read(SysReg reg, uint64_t site)
 {
     control_.check();
+    if (reg != SysReg::cntpct_el0)
+        note_access(reg);
     uint64_t value;
     switch (reg) {
     case SysReg::cntpct_el0:
-        clock_.advance(step_);
+        pacer_.counter_read(site);
         value = counter_.count();
         break;
     case SysReg::mdccsr_el0:
-        value = (debug_host_.tx_full() ? kMdccsrTxFull : 0) | (debug_host_.rx_full() ? kMdccsrRxFull : 0);
+        value = (debug_channel_.tx_full() ? kMdccsrTxFull : 0) | (debug_channel_.rx_full() ? kMdccsrRxFull : 0);
         break;
     case SysReg::dbgdtrrx_el0:
-        value = debug_host_.core_reads();
+        value = debug_channel_.core_reads();
         break;
     case SysReg::ccsidr_el1:
         // The cache that CSSELR_EL1 selects: level in bits 3:1, instruction cache in bit 0.
@@ -80,11 +98,12 @@ uint64_t Cpu::read(SysReg reg)
 void Cpu::write(SysReg reg, uint64_t value)
 {
     control_.check();
+    note_access(reg);
     if (trace_.wants_processor_events())
         trace_.record(TraceEntry{clock_.now(), TraceEntry::Kind::SysWrite, 8, 0, value, sysreg_name(reg)});
     switch (reg) {
     case SysReg::dbgdtrtx_el0:
-        debug_host_.core_writes(static_cast<uint8_t>(value));
+        debug_channel_.core_writes(static_cast<uint8_t>(value));
         break;
     case SysReg::cntpct_el0:
     case SysReg::mpidr_el1:
@@ -112,6 +131,7 @@ void Cpu::barrier(Barrier kind)
 void Cpu::maintain(Maintenance op, uint64_t operand)
 {
     control_.check();
+    pacer_.other_access();
     if (trace_.wants_processor_events())
         trace_.record(TraceEntry{clock_.now(), TraceEntry::Kind::Maintenance, 0, 0, operand, maintenance_name(op)});
 }

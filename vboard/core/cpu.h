@@ -1,14 +1,15 @@
 // The application core as the firmware sees it through system registers: the generic
-// timer (CNTPCT_EL0 moves virtual time by one step per read), the affinity register, the
-// debug communications channel, and plain storage for the control registers. Barriers are
-// logged to the trace.
+// timer (a read of CNTPCT_EL0 moves virtual time by the pacer's step), the affinity
+// register, the debug communications channel, and plain storage for the control
+// registers. Barriers are logged to the trace.
 #pragma once
 
 #include "core/clock.h"
+#include "core/count_source.h"
+#include "core/debug_channel.h"
+#include "core/pacer.h"
 #include "core/run_control.h"
 #include "core/trace.h"
-#include "devices/debug_host.h"
-#include "devices/system_counter.h"
 
 #include <array>
 #include <cstdint>
@@ -63,14 +64,14 @@ public:
     static constexpr uint64_t kCcsidrL1Instruction = 0x201FE012;
     static constexpr uint64_t kCcsidrL2 = 0x707FE07A;
 
-    Cpu(VirtualClock &clock, RunControl &control, Trace &trace, SystemCounter &counter, DebugHost &debug_host);
+    Cpu(VirtualClock &clock, RunControl &control, Trace &trace, Pacer &pacer, CountSource &counter,
+        DebugChannel &debug_channel);
 
-    // Counts that virtual time moves at each read of CNTPCT_EL0.
-    void set_step(uint64_t counts) { step_ = counts; }
-    uint64_t step() const { return step_; }
     void set_affinity(unsigned cluster, unsigned core);
 
-    uint64_t read(SysReg reg);
+    // `site` tells where the read is made (the instruction's address in an image run, the
+    // call's return address in a host run): a counter wait is a run of reads from one site.
+    uint64_t read(SysReg reg, uint64_t site = 0);
     void write(SysReg reg, uint64_t value);
     void barrier(Barrier kind);
     void maintain(Maintenance op, uint64_t operand);
@@ -80,14 +81,16 @@ public:
     void poke(SysReg reg, uint64_t value) { regs_[static_cast<unsigned>(reg)] = value; }
 
 private:
+    // Tells the pacer of an access other than a counter read.
+    void note_access(SysReg reg);
     uint64_t &cell(SysReg reg) { return regs_[static_cast<unsigned>(reg)]; }
 
     VirtualClock &clock_;
     RunControl &control_;
     Trace &trace_;
-    SystemCounter &counter_;
-    DebugHost &debug_host_;
-    uint64_t step_ = 100;
+    Pacer &pacer_;
+    CountSource &counter_;
+    DebugChannel &debug_channel_;
     std::array<uint64_t, static_cast<unsigned>(SysReg::count_)> regs_{};
 };
 

@@ -15,6 +15,8 @@ public:
     virtual void write(uint64_t offset, unsigned size, uint64_t value) = 0;
     // Name of what lies at `offset`, for the trace ("" when the device has no names).
     virtual std::string describe(uint64_t offset) const { (void)offset; return {}; }
+    // Plain memory (OCM, DDR): an access costs no virtual time and is no register poll.
+    virtual bool is_memory() const { return false; }
 };
 
 } // namespace vboard

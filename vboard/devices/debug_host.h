@@ -3,13 +3,14 @@
 #pragma once
 
 #include "core/clock.h"
+#include "core/debug_channel.h"
 
 #include <cstdint>
 #include <string>
 
 namespace vboard {
 
-class DebugHost {
+class DebugHost : public DebugChannel {
 public:
     explicit DebugHost(VirtualClock &clock) : clock_(clock) {}
 
@@ -17,11 +18,11 @@ public:
     void set_drain_delay(uint64_t counts) { drain_delay_ = counts; }
 
     // Seen by the core through MDCCSR_EL0.
-    bool tx_full() const { return tx_full_; }
-    bool rx_full() const { return rx_full_; }
+    bool tx_full() const override { return tx_full_; }
+    bool rx_full() const override { return rx_full_; }
 
-    void core_writes(uint8_t byte);
-    uint8_t core_reads();
+    void core_writes(uint8_t byte) override;
+    uint8_t core_reads() override;
 
     // Test-side handle.
     const std::string &received() const { return received_; }

@@ -3,11 +3,12 @@
 #pragma once
 
 #include "core/clock.h"
+#include "core/count_source.h"
 #include "core/register_block.h"
 
 namespace vboard {
 
-class SystemCounter : public RegisterBlock {
+class SystemCounter : public RegisterBlock, public CountSource {
 public:
     static constexpr uint64_t kBase = 0xEC920000;
     static constexpr uint64_t kSize = 0x10000;
@@ -15,7 +16,7 @@ public:
 
     explicit SystemCounter(VirtualClock &clock);
 
-    uint64_t count() const;
+    uint64_t count() const override;
     bool enabled() const { return (cntcr_ & kCntcrEn) != 0; }
 
     // Test-side handle: a counter left running by whoever started the board.

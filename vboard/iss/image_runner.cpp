@@ -120,9 +120,8 @@ uc_engine *open_engine()
 } // namespace
 
 struct ImageRunner::Core {
-    Core(const std::string &path, Bus &bus_, Cpu &cpu_, VirtualClock &clock_, uint64_t step)
-        : image(load_checked(path)), bus(bus_), cpu(cpu_), clock(clock_), base_step(step), engine(open_engine()),
-          uc(engine.get())
+    Core(const std::string &path, Bus &bus_, Cpu &cpu_)
+        : image(load_checked(path)), bus(bus_), cpu(cpu_), engine(open_engine()), uc(engine.get())
     {
         check(uc_ctl_set_cpu_model(uc, UC_CPU_ARM64_A72), "selecting the Cortex-A72");
         map_memory();
@@ -413,24 +412,6 @@ struct ImageRunner::Core {
 
     // ---- hooks ----------------------------------------------------------------------
 
-    // One wait is a run of reads by one instruction with no other access between them:
-    // its step grows with the time the wait has lasted.
-    uint64_t read_counter()
-    {
-        const uint64_t now = clock.now();
-        const uint64_t pc = reg(UC_ARM64_REG_PC);
-        uint64_t step = base_step;
-        if (polling && pc == poll_pc) {
-            step = std::clamp((now - poll_start) / kStepGrowthDivisor, base_step, std::max(base_step, kMaxStepCounts));
-        } else {
-            polling = true;
-            poll_pc = pc;
-            poll_start = now;
-        }
-        cpu.set_step(step);
-        return cpu.read(SysReg::cntpct_el0);
-    }
-
     void write_rt(uc_arm64_reg rt, uint64_t value)
     {
         if (rt != UC_ARM64_REG_XZR)
@@ -445,11 +426,10 @@ struct ImageRunner::Core {
             const SysEncoding e{cp.op0, cp.op1, cp.crn, cp.crm, cp.op2};
             if (is_read && e.op0 == kCntpct.op0 && e.op1 == kCntpct.op1 && e.crn == kCntpct.crn &&
                 e.crm == kCntpct.crm && e.op2 == kCntpct.op2) {
-                write_rt(rt, read_counter());
+                write_rt(rt, cpu.read(SysReg::cntpct_el0, reg(UC_ARM64_REG_PC)));
                 restart_if_wanted();
                 return 1;
             }
-            polling = false;
             const SysRegAccess access = classify_sysreg(e, is_read);
             const uint64_t pc = reg(UC_ARM64_REG_PC);
             if (access.kind == SysRegAccess::Kind::Native)
@@ -480,7 +460,6 @@ struct ImageRunner::Core {
         if (stopping())
             return 1;
         try {
-            polling = false;
             const std::optional<Maintenance> op = classify_sys(SysEncoding{cp.op0, cp.op1, cp.crn, cp.crm, cp.op2});
             if (!op)
                 return 0;
@@ -500,7 +479,6 @@ struct ImageRunner::Core {
     {
         try {
             const uint64_t pc = reg(UC_ARM64_REG_PC);
-            polling = false;
             if (stopping()) {
                 uc_emu_stop(uc);
                 return;
@@ -537,7 +515,6 @@ struct ImageRunner::Core {
     {
         if (stopping())
             return 0;
-        polling = false;
         restart_if_wanted();
         if (translation_fault(address, false))
             return 0;
@@ -553,7 +530,6 @@ struct ImageRunner::Core {
     {
         if (stopping())
             return;
-        polling = false;
         restart_if_wanted();
         if (translation_fault(address, true))
             return;
@@ -746,18 +722,12 @@ struct ImageRunner::Core {
     ElfImage image;
     Bus &bus;
     Cpu &cpu;
-    VirtualClock &clock;
-    uint64_t base_step;
     std::unique_ptr<uc_engine, EngineCloser> engine;
     uc_engine *uc;
     std::vector<std::unique_ptr<MmioWindow>> mmio_windows;
 
     std::exception_ptr pending; // what ends the run, raised inside a hook
     bool restart_wanted = false;
-
-    bool polling = false; // nothing but CNTPCT_EL0 reads at poll_pc since poll_start
-    uint64_t poll_pc = 0;
-    uint64_t poll_start = 0;
 
     bool fp_trap_on = false;
     std::vector<uint64_t> fp_sites;
@@ -775,8 +745,8 @@ struct ImageRunner::Core {
     std::atomic<bool> interrupt_requested = false; // set from the debugger's thread
 };
 
-ImageRunner::ImageRunner(const std::string &path, Bus &bus, Cpu &cpu, VirtualClock &clock, uint64_t step_counts)
-    : core_(std::make_unique<Core>(path, bus, cpu, clock, step_counts))
+ImageRunner::ImageRunner(const std::string &path, Bus &bus, Cpu &cpu)
+    : core_(std::make_unique<Core>(path, bus, cpu))
 {
 }
 

@@ -6,7 +6,6 @@
 #pragma once
 
 #include "core/bus.h"
-#include "core/clock.h"
 #include "core/cpu.h"
 #include "iss/debugger.h"
 #include "iss/elf_image.h"
@@ -31,18 +30,11 @@ public:
     static constexpr uint64_t kDdr1Size = 0x180000000;
     static constexpr uint64_t kPhysicalTop = 1ULL << 42;
 
-    // While the firmware does nothing but read CNTPCT_EL0 with one instruction (a wait),
-    // each read moves virtual time by more than the scenario's step: by 1/kStepGrowthDivisor
-    // of the time the wait has lasted, at most kMaxStepCounts. A wait therefore ends at
-    // most that much late.
-    static constexpr uint64_t kStepGrowthDivisor = 64;
-    static constexpr uint64_t kMaxStepCounts = 10'000; // 100 us
-
     // Throws ElfError, naming the file, unless it is an AArch64 executable that runs in OCM.
     static void check_image(const std::string &path);
 
     // Loads the image (ElfError as check_image says) with the core at its reset entry.
-    ImageRunner(const std::string &path, Bus &bus, Cpu &cpu, VirtualClock &clock, uint64_t step_counts);
+    ImageRunner(const std::string &path, Bus &bus, Cpu &cpu);
     ~ImageRunner();
     ImageRunner(const ImageRunner &) = delete;
     ImageRunner &operator=(const ImageRunner &) = delete;

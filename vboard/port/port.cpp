@@ -101,7 +101,12 @@ void io_write(UINTPTR Addr, unsigned Bytes, u64 Value)
     std::memcpy(reinterpret_cast<void *>(Addr), &Value, Bytes);
 }
 
-u64 sysreg_read(KelSysReg Reg) { return cpu().read(model_register(Reg)); }
+// The return address stands for the reading instruction, as the PC does in an image run:
+// the pacer tells one wait from the next by it (the accessors are always inlined).
+u64 sysreg_read(KelSysReg Reg)
+{
+    return cpu().read(model_register(Reg), reinterpret_cast<uint64_t>(__builtin_return_address(0)));
+}
 
 void sysreg_write(KelSysReg Reg, u64 Value) { cpu().write(model_register(Reg), Value); }
 

@@ -273,7 +273,8 @@ TEST_F(DebugChannelCopy, StoppedCounterStillBoundsTheWait)
 {
     power({.present = false, .counter_runs = false});
     counts_to_send("ab");
-    EXPECT_EQ(counts_to_send("cd"), 0u) << "the channel is taken as absent after the bounded wait";
+    EXPECT_EQ(counts_to_send("cd"), 2 * 2 * board().pacer().access_cost())
+        << "the channel is taken as absent after the bounded wait: only the UART's two accesses a byte take time";
     EXPECT_EQ(uart_out(), "abcd");
     EXPECT_EQ(host().overruns(), 0u);
 }

@@ -22,7 +22,8 @@ struct BusFixture : testing::Test {
     VirtualClock clock;
     RunControl control;
     Trace trace;
-    Bus bus{clock, control, trace};
+    Pacer pacer{clock};
+    Bus bus{clock, control, trace, pacer};
     TwoRegisters block;
     void SetUp() override { bus.map(0x1000, 0x100, block); }
 };

@@ -1,5 +1,5 @@
-// Virtual clock: events run at their own time, in order, and the queue survives an event
-// that ends the run.
+// Virtual clock: events run at their own time, in order, can be cancelled, and the queue
+// survives an event that ends the run.
 #include "core/clock.h"
 #include "core/run_control.h"
 
@@ -49,10 +49,30 @@ TEST(VirtualClock, AnEventThatThrowsLeavesTheRestQueued)
     EXPECT_TRUE(later_ran);
 }
 
+TEST(VirtualClock, ACancelledEventNeitherRunsNorCountsAsTheNextEvent)
+{
+    VirtualClock clock;
+    int ran = 0;
+    const VirtualClock::EventId first = clock.schedule_at(10, [&] { ran += 1; });
+    clock.schedule_at(20, [&] { ran += 10; });
+    EXPECT_EQ(clock.next_event(), 10U);
+    clock.cancel(first);
+    EXPECT_EQ(clock.next_event(), 20U);
+    clock.advance(30);
+    EXPECT_EQ(ran, 10);
+    EXPECT_EQ(clock.next_event(), std::nullopt);
+    clock.cancel(first); // already gone: nothing happens
+    const VirtualClock::EventId later = clock.schedule_in(5, [&] { ran += 100; });
+    clock.advance(5);
+    clock.cancel(later); // has run: nothing happens
+    EXPECT_EQ(ran, 110);
+}
+
 TEST(VirtualClock, ConvertsSecondsAtTheSystemCounterFrequency)
 {
     EXPECT_EQ(VirtualClock::counts_from_seconds(1.0), 99'999'001U);
     EXPECT_EQ(VirtualClock::counts_from_us(1000), 99'999U);
+    EXPECT_EQ(VirtualClock::counts_from_ns(100), 10U);
 }
 
 } // namespace

@@ -13,7 +13,10 @@ u32 store_release_exclusive32(UINTPTR Addr, u32 Value);
 } // namespace vboard::port
 
 #define KEL_DEFINE_SYSREG_READ(reg) \
-    static inline u64 read_##reg(void) { return vboard::port::sysreg_read(KelSysReg::reg); }
+    __attribute__((always_inline)) static inline u64 read_##reg(void)          \
+    {                                                                          \
+        return vboard::port::sysreg_read(KelSysReg::reg);                      \
+    }
 
 #define KEL_DEFINE_SYSREG_WRITE(reg) \
     static inline void write_##reg(u64 Value) { vboard::port::sysreg_write(KelSysReg::reg, Value); }
