@@ -76,8 +76,7 @@ Board::Board(const Scenario &scenario) : scenario_(scenario)
 
     uart_.on_transmit([this](uint8_t byte) { console_lines_.feed(byte); });
     uart_.set_tx_full_polls(scenario.console_tx_full_polls);
-    debug_host_.set_present(scenario.dcc_host.present);
-    debug_host_.set_drain_delay(VirtualClock::counts_from_us(scenario.dcc_host.drain_us));
+    debug_host_.configure(scenario.dcc_host);
     cpu_.set_step(scenario.step_counts);
     cpu_.set_affinity(scenario.cpu.cluster, scenario.cpu.core);
     cpu_.poke(SysReg::currentel, uint64_t{scenario.cpu.el & 3} << 2);
@@ -166,6 +165,7 @@ RunReport Board::power_on()
     report.console = uart_.transmitted();
     report.led_writes = led_writes_;
     report.virtual_s = clock_.seconds();
+    report.devices["debug_channel"] = debug_host_.report();
     return report;
 }
 

@@ -3,8 +3,6 @@
 
 namespace vboard {
 
-namespace {
-
 std::string bytes_to_utf8(const std::string &bytes)
 {
     std::string text;
@@ -20,6 +18,8 @@ std::string bytes_to_utf8(const std::string &bytes)
     }
     return text;
 }
+
+namespace {
 
 std::string utf8_to_bytes(const std::string &text)
 {

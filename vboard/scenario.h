@@ -3,6 +3,8 @@
 // that drains the channel.
 #pragma once
 
+#include "devices/debug_host.h"
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -45,10 +47,7 @@ struct Scenario {
     // Clocks not named read their nominal frequency.
     std::map<std::string, std::vector<uint32_t>> clock_counts;
 
-    struct DccHost {
-        bool present = true;
-        double drain_us = 1;
-    } dcc_host;
+    DebugHost::Config dcc_host;
 
     struct Cpu {
         unsigned cluster = 0;
