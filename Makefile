@@ -1,6 +1,6 @@
 # Thin wrappers over the CMake presets. `make run ARGS="--run 0x1"` passes options to the
 # virtual board.
-.PHONY: all bootstrap host aarch64 run test image clean
+.PHONY: all bootstrap host aarch64 host-sanitize run test fuzz image clean
 
 all: host
 
@@ -15,12 +15,23 @@ aarch64: bootstrap
 	@cmake --preset aarch64 >/dev/null
 	@cmake --build --preset aarch64
 
+# The host build under AddressSanitizer and UndefinedBehaviorSanitizer, with the fuzz targets.
+host-sanitize: bootstrap
+	@cmake --preset host-sanitize >/dev/null
+	@cmake --build --preset host-sanitize
+
 # A failed board test (exit 1) is a result of the run, not a failure of make.
 run: host
 	@build/host/tqb710-sim $(ARGS) || [ $$? -eq 1 ]
 
-test: host aarch64
+test: host aarch64 host-sanitize
 	@ctest --preset host
+	@ctest --preset host-sanitize
+
+# Each fuzz target for FUZZ_SECONDS (default 60); `make fuzz FUZZ_SECONDS=600`.
+FUZZ_SECONDS ?= 60
+fuzz: host-sanitize
+	@scripts/fuzz $(FUZZ_SECONDS)
 
 image: aarch64
 	@cmake --build --preset aarch64 --target image_size_report -- --quiet

@@ -91,6 +91,16 @@ TEST(Elf, MissingFileIsNamed)
         ElfError);
 }
 
+TEST(Elf, EndlessFileIsRefusedWithoutFillingMemory)
+{
+    try {
+        (void)ElfImage::load("/dev/zero");
+        ADD_FAILURE() << "accepted";
+    } catch (const ElfError &error) {
+        EXPECT_STREQ(error.what(), "/dev/zero: larger than 64 MiB, too large for a firmware image");
+    }
+}
+
 TEST(Elf, BuiltImageIsOneSegmentEnteredAtItsFirstWord)
 {
     SKIP_UNLESS_FIRMWARE_IMAGE_BUILT();
