@@ -11,6 +11,7 @@ typedef uint64_t u64;
 typedef int32_t s32;
 typedef int64_t s64;
 typedef uintptr_t UINTPTR;
+typedef intptr_t INTPTR;
 typedef char char8;
 typedef char8 *charptr;
 

@@ -54,6 +54,9 @@ enum class KelSysReg : u32 {
 /* Barriers and synchronisation instructions. */
 enum class KelBarrier : u32 { DsbSy, DmbSy, Isb };
 
+/* Cache and TLB maintenance instructions the runtime issues (Arm ARM C5.3). */
+enum class KelMaintenance : u32 { DcIsw, DcCisw, DcCivac, IcIallu, TlbiAlle3 };
+
 #include "kreg_port.h"
 
 #define KEL_SYSREG_READ_FUNC(reg) KEL_DEFINE_SYSREG_READ(reg)
@@ -65,6 +68,10 @@ KEL_SYSREG_WO_LIST(KEL_SYSREG_WRITE_FUNC)
 #undef KEL_SYSREG_RW_FUNCS
 #undef KEL_SYSREG_READ_FUNC
 #undef KEL_SYSREG_WRITE_FUNC
+
+/* Cache enable bits of SCTLR_EL3 (Arm ARM D17.2.118). */
+#define KREG_CONTROL_DCACHE_BIT 0x4U    /* C: data and unified caches */
+#define KREG_CONTROL_ICACHE_BIT 0x1000U /* I: instruction cache */
 
 /* Interrupt mask bits of DAIF (Arm ARM C5.2.2): set means masked. */
 #define KREG_CPSR_FIQ_ENABLE 0x40U

@@ -4,6 +4,10 @@
 #pragma once
 
 #include "devices/debug_host.h"
+#include "devices/gic_v3.h"
+#include "devices/rtc.h"
+#include "devices/uart16550.h"
+#include "devices/ospi_config.h"
 
 #include <cstdint>
 #include <map>
@@ -14,6 +18,9 @@
 namespace vboard {
 
 struct Scenario {
+    // What a board engineer learns from this scenario (catalogue scenarios carry one); the
+    // CLI prints it with the run, the JUnit report keeps it. It changes nothing on the board.
+    std::string description;
     std::string board_name = "TQB710";
     std::vector<uint32_t> batches = {0x1FF};
 
@@ -58,6 +65,12 @@ struct Scenario {
     // The firmware image to run instruction by instruction (tqb710-sim --image); empty:
     // the firmware compiled into the virtual board runs.
     std::string image;
+
+    RtcConfig rtc;
+    GicConfig gic;
+    Uart16550Config pl_uart;
+    // The OSPI boot flash and its controller (scenario key "ospi").
+    OspiConfig ospi;
 
     unsigned console_tx_full_polls = 0;
     uint64_t step_counts = 100;

@@ -22,10 +22,6 @@ namespace vboard::port {
 
 namespace {
 
-// Addresses below 4 TiB belong to the board; the firmware's own buffers on the PC lie
-// far above (the host build is position independent).
-constexpr UINTPTR kHostMemoryStart = UINTPTR{1} << 42;
-
 Bus *g_bus = nullptr;
 Cpu *g_cpu = nullptr;
 
@@ -120,6 +116,27 @@ void barrier(KelBarrier Kind)
         break;
     case KelBarrier::Isb:
         cpu().barrier(Barrier::Isb);
+        break;
+    }
+}
+
+void maintain(KelMaintenance Op, u64 Operand)
+{
+    switch (Op) {
+    case KelMaintenance::DcIsw:
+        cpu().maintain(Maintenance::DcIsw, Operand);
+        break;
+    case KelMaintenance::DcCisw:
+        cpu().maintain(Maintenance::DcCisw, Operand);
+        break;
+    case KelMaintenance::DcCivac:
+        cpu().maintain(Maintenance::DcCivac, Operand);
+        break;
+    case KelMaintenance::IcIallu:
+        cpu().maintain(Maintenance::IcIallu, Operand);
+        break;
+    case KelMaintenance::TlbiAlle3:
+        cpu().maintain(Maintenance::TlbiAlle3, Operand);
         break;
     }
 }

@@ -15,7 +15,7 @@ TEST(ScenarioFile, EveryKeySetsItsField)
 {
     Scenario s;
     apply_scenario_json(json::parse(R"({
-        "board_name": "ABC", "batches": [1, "0x101", "0b10"],
+        "description": "a board named ABC", "board_name": "ABC", "batches": [1, "0x101", "0b10"],
         "sc": {"silent": true, "words": [4407873, "0x0"]},
         "clock_counts": {"CLK95211_OUT0_SYSCLK2": 3355444, "CLK95314_OUT2_B206_REFCLK1": [0, "0x400000"]},
         "dcc_host": {"present": false, "drain_us": 2.5, "detach_s": 3},
@@ -23,6 +23,7 @@ TEST(ScenarioFile, EveryKeySetsItsField)
         "console_uart": {"tx_full_polls": 3},
         "step_counts": 7, "watchdog_s": 12.5})"),
                         s, "test");
+    EXPECT_EQ(s.description, "a board named ABC");
     EXPECT_EQ(s.board_name, "ABC");
     EXPECT_EQ(s.batches, (std::vector<uint32_t>{1, 0x101, 2}));
     EXPECT_TRUE(s.sc.silent);
@@ -67,6 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{R"({"sc": {"silnet": true}})", "scenario f.json: unknown key 'sc.silnet'"},
         BadCase{R"({"sc": {"silent": 1}})", "scenario f.json: 'sc.silent' must be true or false"},
         BadCase{R"({"board_name": 5})", "scenario f.json: 'board_name' must be a string"},
+        BadCase{R"({"description": ["a", "b"]})", "scenario f.json: 'description' must be a string"},
         BadCase{R"({"batches": 511})", "scenario f.json: 'batches' must be a list of request masks"},
         BadCase{R"({"batches": [0]})",
                 "scenario f.json: 'batches[0]' requests no test: the SC would wait for a result for ever"},

@@ -19,6 +19,14 @@ static inline void kel_dsb_sy(void) { __asm__ volatile("dsb sy" : : : "memory");
 static inline void kel_dmb_sy(void) { __asm__ volatile("dmb sy" : : : "memory"); }
 static inline void kel_isb(void) { __asm__ volatile("isb" : : : "memory"); }
 
+/* Cache and TLB maintenance: set/way operands as DC ISW/CISW take them (Arm ARM
+ * C5.3.13), virtual addresses for DC CIVAC. */
+static inline void kel_dc_isw(u64 SetWay) { __asm__ volatile("dc isw, %0" : : "r"(SetWay) : "memory"); }
+static inline void kel_dc_cisw(u64 SetWay) { __asm__ volatile("dc cisw, %0" : : "r"(SetWay) : "memory"); }
+static inline void kel_dc_civac(UINTPTR Addr) { __asm__ volatile("dc civac, %0" : : "r"(Addr) : "memory"); }
+static inline void kel_ic_iallu(void) { __asm__ volatile("ic iallu" : : : "memory"); }
+static inline void kel_tlbi_alle3(void) { __asm__ volatile("tlbi alle3" : : : "memory"); }
+
 /* Exclusive pair of the spin lock: load-acquire exclusive, store-release exclusive.
  * kel_stlxr32 returns 0 when the store took place. */
 static inline u32 kel_ldaxr32(UINTPTR Addr)
