@@ -15,6 +15,7 @@ struct Options {
     RunStreams streams;
     std::optional<std::string> json_path;
     std::optional<std::string> transcript_path;
+    std::optional<std::string> junit_path;
     bool quiet = false;
 };
 
