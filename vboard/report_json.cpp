@@ -47,7 +47,9 @@ nlohmann::json report_to_json(const RunReport &report)
         for (const TestRecord &t : b.tests) {
             tests.push_back({{"name", t.name},
                              {"result", t.result ? nlohmann::json(*t.result) : nlohmann::json(nullptr)},
-                             {"virtual_s", t.virtual_s}});
+                             {"virtual_s", t.virtual_s},
+                             {"console_begin", t.console_begin},
+                             {"console_end", t.console_end}});
         }
         batches.push_back({{"request", b.request},
                            {"result", b.result ? nlohmann::json(*b.result) : nlohmann::json(nullptr)},
@@ -82,6 +84,8 @@ RunReport report_from_json(const nlohmann::json &json)
             if (!t.at("result").is_null())
                 test.result = t.at("result").get<std::string>();
             test.virtual_s = t.at("virtual_s").get<double>();
+            test.console_begin = t.at("console_begin").get<size_t>();
+            test.console_end = t.at("console_end").get<size_t>();
             batch.tests.push_back(std::move(test));
         }
         report.batches.push_back(std::move(batch));
