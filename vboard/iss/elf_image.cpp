@@ -22,9 +22,12 @@ T read_struct(const std::vector<uint8_t> &file, uint64_t offset, const std::stri
     return value;
 }
 
+// The zero-terminated string at `index` of the string table at file offset `table`; empty
+// when the index or the table lies outside the file (a table of type NOBITS has an offset
+// but no bytes there).
 std::string string_at(const std::vector<uint8_t> &file, uint64_t table, uint64_t table_size, uint32_t index)
 {
-    if (index >= table_size)
+    if (table > file.size() || file.size() - table < table_size || index >= table_size)
         return {};
     const char *start = reinterpret_cast<const char *>(file.data() + table + index);
     return std::string(start, strnlen(start, table_size - index));

@@ -96,7 +96,7 @@ ElfImage load_checked(const std::string &path)
     ElfImage image = ElfImage::load(path);
     constexpr uint64_t kOcmEnd = ImageRunner::kOcmBase + ImageRunner::kOcmSize;
     for (const ElfSegment &s : image.segments()) {
-        if (s.address < ImageRunner::kOcmBase || s.address + s.memory_size > kOcmEnd)
+        if (s.address < ImageRunner::kOcmBase || s.address >= kOcmEnd || s.memory_size > kOcmEnd - s.address)
             throw ElfError(path + ": the loadable segment at " + hex(s.address) + " does not lie in OCM (" +
                            hex(ImageRunner::kOcmBase) + " to " + hex(kOcmEnd - 1) + ")");
     }
