@@ -10,6 +10,7 @@
 #include "devices/axi_gpio.h"
 #include "devices/boot_status.h"
 #include "devices/console_lines.h"
+#include "devices/ddr.h"
 #include "devices/debug_host.h"
 #include "devices/operator_agent.h"
 #include "devices/pl011.h"
@@ -79,6 +80,7 @@ public:
     PmcGlobal &pmc() { return pmc_; }
     ScAgent &sc() { return sc_; }
     BootStatus &boot_status() { return boot_status_; }
+    Ddr &ddr() { return ddr_; }
     // The core model running the scenario's image; std::logic_error when it names none.
     iss::ImageRunner &image_runner();
     AxiGpio &gpio(uint64_t base);
@@ -102,6 +104,7 @@ private:
     PmcGlobal pmc_;
     ScAgent sc_{clock_, control_, pmc_, console_lines_};
     BootStatus boot_status_;
+    Ddr ddr_{scenario_.ddr, [this] { return cpu_.data_cache_on(); }};
     std::vector<std::pair<uint64_t, std::unique_ptr<AxiGpio>>> gpios_;
     std::unique_ptr<OperatorAgent> operator_;
     std::unique_ptr<iss::ImageRunner> image_runner_;

@@ -3,6 +3,8 @@
 // that drains the channel.
 #pragma once
 
+#include "devices/ddr.h"
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -59,6 +61,8 @@ struct Scenario {
     // The firmware image to run instruction by instruction (tqb710-sim --image); empty:
     // the firmware compiled into the virtual board runs.
     std::string image;
+
+    DdrConfig ddr;
 
     unsigned console_tx_full_polls = 0;
     uint64_t step_counts = 100;
