@@ -1,6 +1,6 @@
 # Thin wrappers over the CMake presets. `make run ARGS="--run 0x1"` passes options to the
 # virtual board.
-.PHONY: all bootstrap host aarch64 host-sanitize run test fuzz approve coverage image clean
+.PHONY: all bootstrap host aarch64 host-sanitize run test fuzz approve coverage bench-dram image clean
 
 all: host
 
@@ -42,6 +42,11 @@ approve: host
 # build/coverage/report/index.html, and the figures on the terminal.
 coverage: bootstrap
 	@scripts/coverage
+
+# Speed of the DRAM test: healthy on the host and on the image, the image with one DDR
+# fault, and a broken memory printing over a million lines (console rate, peak memory).
+bench-dram: host aarch64
+	@scripts/bench-dram build/host/tqb710-sim build/aarch64/tqb710_bit.elf
 
 image: aarch64
 	@cmake --build --preset aarch64 --target image_size_report -- --quiet

@@ -40,7 +40,10 @@ struct StopRecord {
 
 struct RunReport {
     std::vector<BatchRecord> batches;
+    // The console's bytes; past Pl011::kRecordHead + kRecordTail, the first and last of
+    // them around a marker, and how many were left out.
     std::string console;
+    uint64_t console_left_out = 0;
     std::vector<LedWrite> led_writes;
     double virtual_s = 0;
     double wall_s = 0;

@@ -63,6 +63,7 @@ nlohmann::json report_to_json(const RunReport &report)
         stopped = {{"reason", report.stopped->reason}, {"where", report.stopped->where}};
     return {{"batches", batches},
             {"console", bytes_to_utf8(report.console)},
+            {"console_left_out", report.console_left_out},
             {"led_writes", led_writes},
             {"virtual_s", report.virtual_s},
             {"wall_s", report.wall_s},
@@ -91,6 +92,7 @@ RunReport report_from_json(const nlohmann::json &json)
         report.batches.push_back(std::move(batch));
     }
     report.console = utf8_to_bytes(json.at("console").get<std::string>());
+    report.console_left_out = json.at("console_left_out").get<uint64_t>();
     for (const auto &w : json.at("led_writes"))
         report.led_writes.push_back(LedWrite{w.at("virtual_s").get<double>(), w.at("value").get<uint32_t>()});
     report.virtual_s = json.at("virtual_s").get<double>();

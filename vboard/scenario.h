@@ -8,6 +8,7 @@
 #include "devices/rtc.h"
 #include "devices/uart16550.h"
 #include "devices/ospi_config.h"
+#include "devices/ddr.h"
 
 #include <cstdint>
 #include <map>
@@ -71,6 +72,7 @@ struct Scenario {
     Uart16550Config pl_uart;
     // The OSPI boot flash and its controller (scenario key "ospi").
     OspiConfig ospi;
+    DdrConfig ddr;
 
     unsigned console_tx_full_polls = 0;
     uint64_t step_counts = 100;

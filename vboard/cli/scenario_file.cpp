@@ -172,6 +172,7 @@ void apply_scenario_json(const json &root, Scenario &s, const std::string &origi
                  {"el", [&](const json &x, const std::string &kk) { s.cpu.el = static_cast<unsigned>(r.number(x, kk, 3)); }},
              });
          }},
+        {"ddr", [&](const json &v, const std::string &k) { s.ddr = read_ddr_section(r, v, k); }},
         {"console_uart",
          [&](const json &v, const std::string &k) {
              r.object(v, k, {

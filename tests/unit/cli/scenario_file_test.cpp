@@ -21,6 +21,7 @@ TEST(ScenarioFile, EveryKeySetsItsField)
         "dcc_host": {"present": false, "drain_us": 2.5, "detach_s": 3},
         "cpu": {"cluster": 1, "core": 2, "el": 1},
         "console_uart": {"tx_full_polls": 3},
+        "ddr": {"faults": [{"kind": "dead", "from": "0x800000000"}]},
         "step_counts": 7, "watchdog_s": 12.5})"),
                         s, "test");
     EXPECT_EQ(s.description, "a board named ABC");
@@ -37,6 +38,9 @@ TEST(ScenarioFile, EveryKeySetsItsField)
     EXPECT_EQ(s.cpu.core, 2U);
     EXPECT_EQ(s.cpu.el, 1U);
     EXPECT_EQ(s.console_tx_full_polls, 3U);
+    ASSERT_EQ(s.ddr.faults.size(), 1U);
+    EXPECT_EQ(s.ddr.faults[0].kind, vboard::DdrFault::Kind::Dead);
+    EXPECT_EQ(s.ddr.faults[0].to, 0x800000000U);
     EXPECT_EQ(s.step_counts, 7U);
     EXPECT_EQ(s.watchdog_s, 12.5);
 }

@@ -214,7 +214,7 @@ protected:
 
     vboard::Board &board() { return fixture->board; }
     vboard::DebugHost &host() { return board().debug_host(); }
-    const std::string &uart_out() { return board().console_uart().transmitted(); }
+    std::string uart_out() { return board().console_uart().transmitted(); }
 
     std::unique_ptr<AttachedBoard> fixture;
 };
