@@ -54,7 +54,7 @@ void DebugHost::send(uint8_t byte)
     rx_full_ = true;
 }
 
-nlohmann::json DebugHost::report() const { return {{"received", bytes_to_utf8(received_)}}; }
+nlohmann::json DebugHost::report() const { return {{"received", bytes_to_utf8(received_.text())}}; }
 
 DebugHost::Config read_dcc_host_section(const ScenarioReader &r, const nlohmann::json &value, const std::string &key)
 {

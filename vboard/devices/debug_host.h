@@ -3,6 +3,7 @@
 // may detach during a run.
 #pragma once
 
+#include "core/bounded_text.h"
 #include "core/clock.h"
 #include "scenario_reader.h"
 
@@ -40,7 +41,9 @@ public:
     nlohmann::json report() const;
 
     // Test-side handle.
-    const std::string &received() const { return received_; }
+    // What the debugger took: every byte, or its first and last 4 MiB around a marker, as
+    // the console's record keeps them.
+    std::string received() const { return received_.text(); }
     uint64_t overruns() const { return overruns_; }
     void send(uint8_t byte);
     void drain_now();
@@ -54,7 +57,8 @@ private:
     bool rx_full_ = false;
     uint8_t rx_byte_ = 0;
     uint64_t overruns_ = 0;
-    std::string received_;
+    static constexpr size_t kRecordHead = 4 << 20, kRecordTail = 4 << 20;
+    BoundedText received_{kRecordHead, kRecordTail};
 };
 
 DebugHost::Config read_dcc_host_section(const ScenarioReader &r, const nlohmann::json &value, const std::string &key);
