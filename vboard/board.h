@@ -10,7 +10,9 @@
 #include "devices/axi_gpio.h"
 #include "devices/boot_status.h"
 #include "devices/console_lines.h"
+#include "devices/ddr.h"
 #include "devices/debug_host.h"
+#include "devices/gic_v3.h"
 #include "devices/octal_flash.h"
 #include "devices/operator_agent.h"
 #include "devices/ospi_controller.h"
@@ -18,8 +20,10 @@
 #include "devices/pmc_global.h"
 #include "devices/pmc_gpio.h"
 #include "devices/pmc_iou_slcr.h"
+#include "devices/rtc.h"
 #include "devices/sc_agent.h"
 #include "devices/system_counter.h"
+#include "devices/uart16550.h"
 #include "iss/image_runner.h"
 #include "report.h"
 #include "scenario.h"
@@ -85,10 +89,14 @@ public:
     PmcGlobal &pmc() { return pmc_; }
     ScAgent &sc() { return sc_; }
     BootStatus &boot_status() { return boot_status_; }
+    Rtc &rtc() { return rtc_; }
+    GicV3 &gic() { return gic_; }
+    Uart16550 &pl_uart() { return pl_uart_; }
     OctalFlash &flash() { return flash_; }
     OspiController &ospi() { return ospi_; }
     PmcIouSlcr &pmc_iou() { return pmc_iou_; }
     PmcGpio &pmc_gpio() { return pmc_gpio_; }
+    Ddr &ddr() { return ddr_; }
     // The core model running the scenario's image; std::logic_error when it names none.
     iss::ImageRunner &image_runner();
     AxiGpio &gpio(uint64_t base);
@@ -116,11 +124,15 @@ private:
     PmcGlobal pmc_;
     ScAgent sc_{clock_, control_, pmc_, console_lines_};
     BootStatus boot_status_;
+    Rtc rtc_{clock_, scenario_.rtc};
+    GicV3 gic_{scenario_.gic};
+    Uart16550 pl_uart_{clock_, scenario_.pl_uart};
     PmcIouSlcr pmc_iou_;
     PmcGpio pmc_gpio_;
     OctalFlash flash_{clock_, scenario_.ospi};
     OspiController ospi_{clock_, flash_, scenario_.ospi,
                          [this](uint64_t address, const std::vector<uint8_t> &bytes) { write_memory(address, bytes); }};
+    Ddr ddr_{scenario_.ddr, [this] { return cpu_.data_cache_on(); }};
     std::vector<std::pair<uint64_t, std::unique_ptr<AxiGpio>>> gpios_;
     std::unique_ptr<OperatorAgent> operator_;
     std::unique_ptr<iss::ImageRunner> image_runner_;

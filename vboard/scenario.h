@@ -3,7 +3,12 @@
 // that drains the channel.
 #pragma once
 
+#include "devices/debug_host.h"
+#include "devices/gic_v3.h"
+#include "devices/rtc.h"
+#include "devices/uart16550.h"
 #include "devices/ospi_config.h"
+#include "devices/ddr.h"
 
 #include <cstdint>
 #include <map>
@@ -14,6 +19,9 @@
 namespace vboard {
 
 struct Scenario {
+    // What a board engineer learns from this scenario (catalogue scenarios carry one); the
+    // CLI prints it with the run, the JUnit report keeps it. It changes nothing on the board.
+    std::string description;
     std::string board_name = "TQB710";
     std::vector<uint32_t> batches = {0x1FF};
 
@@ -47,10 +55,7 @@ struct Scenario {
     // Clocks not named read their nominal frequency.
     std::map<std::string, std::vector<uint32_t>> clock_counts;
 
-    struct DccHost {
-        bool present = true;
-        double drain_us = 1;
-    } dcc_host;
+    DebugHost::Config dcc_host;
 
     struct Cpu {
         unsigned cluster = 0;
@@ -62,8 +67,12 @@ struct Scenario {
     // the firmware compiled into the virtual board runs.
     std::string image;
 
+    RtcConfig rtc;
+    GicConfig gic;
+    Uart16550Config pl_uart;
     // The OSPI boot flash and its controller (scenario key "ospi").
     OspiConfig ospi;
+    DdrConfig ddr;
 
     unsigned console_tx_full_polls = 0;
     uint64_t step_counts = 100;

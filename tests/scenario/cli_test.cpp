@@ -100,14 +100,56 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"--step 0", "--step 0: time would never move"},
                     UsageCase{"--frobnicate", "--frobnicate"},
                     UsageCase{"--scenario /nonexistent/s.json", "scenario /nonexistent/s.json: cannot be read"},
-                    UsageCase{"--json /nonexistent/dir/r.json", "--json /nonexistent/dir/r.json: cannot be written"}),
+                    UsageCase{"--json /nonexistent/dir/r.json", "--json /nonexistent/dir/r.json: cannot be written"},
+                    UsageCase{"--transcript /nonexistent/dir/t", "--transcript /nonexistent/dir/t: cannot be written"},
+                    UsageCase{"--junit /nonexistent/dir/j.xml", "--junit /nonexistent/dir/j.xml: cannot be written"},
+                    UsageCase{"/nonexistent/a.json --scenario /nonexistent/b.json",
+                              "scenario /nonexistent/a.json: given besides --scenario /nonexistent/b.json; name one scenario"},
+                    UsageCase{"/nonexistent/a.json /nonexistent/b.json", "/nonexistent/b.json"},
+                    UsageCase{"/nonexistent/s.json", "scenario /nonexistent/s.json: cannot be read"}),
     [](const auto &param) { return "case" + std::to_string(param.index); });
+
+TEST(Cli, ScenarioAsTheArgumentRunsItAndPrintsItsDescription)
+{
+    const std::string path =
+        temp_file("described.json", R"({"description": "Two batches of clocks.", "batches": ["0x1", "0x1"]})");
+    const Result r = sim("--quiet " + path);
+    const Result overridden = sim("--quiet --run 0x40 " + path);
+    std::filesystem::remove(path);
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::string head = "\n---- tqb710-sim summary ----\nscenario: Two batches of clocks.\n";
+    EXPECT_EQ(r.out.rfind(head + "batch 1: request 0x001\n", 0), 0U) << r.out;
+    EXPECT_NE(r.out.find("batch 2: request 0x001\n"), std::string::npos) << r.out;
+    EXPECT_EQ(overridden.status, 0) << overridden.out;
+    EXPECT_EQ(overridden.out.rfind(head + "batch 1: request 0x040\n", 0), 0U) << overridden.out;
+    EXPECT_EQ(overridden.out.find("batch 2"), std::string::npos) << overridden.out;
+}
+
+TEST(Cli, TranscriptHoldsTheConsoleTheResultsAndNoTimes)
+{
+    const std::string path = temp_file("run.transcript");
+    const Result r = sim("--quiet --run 0x1 --run 0x200 --transcript " + path);
+    std::ifstream in(path, std::ios::binary);
+    const std::string transcript((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(path);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(transcript.rfind("console:\n| \\r\\n\n| " + std::string(56, '*') + "\\r\\n\n", 0), 0U) << transcript;
+    EXPECT_NE(transcript.find("| \\rClocks Test PASSED!!\\r\\n\n"), std::string::npos) << transcript;
+    const std::string results = "batch 1: request 0x001\n"
+                                "  Clocks         PASSED\n"
+                                "  result register 0x80000000\n"
+                                "batch 2: request 0x200\n"
+                                "  result register 0x80000000\n";
+    ASSERT_GE(transcript.size(), results.size());
+    EXPECT_EQ(transcript.substr(transcript.size() - results.size()), results);
+    EXPECT_EQ(transcript.find("virtual"), std::string::npos);
+}
 
 TEST(Cli, HelpListsEveryOption)
 {
     const Result r = sim("--help");
     EXPECT_EQ(r.status, 0);
-    for (const char *option : {"--name", "--run", "--scenario", "--json", "--trace-bus", "--step", "--quiet"})
+    for (const char *option : {"--name", "--run", "--scenario", "--json", "--transcript", "--junit", "--trace-bus", "--step", "--quiet"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 

@@ -1,5 +1,5 @@
 // tqb710-sim run as a board engineer runs it, for scenario tests (which know where the
-// built program is, as TQB710_SIM).
+// built program is, as TQB710_SIM), and other commands of the project run the same way.
 #pragma once
 
 #include <array>
@@ -12,9 +12,10 @@ struct CliResult {
     std::string out; // standard output and standard error together
 };
 
-inline CliResult run_cli(const std::string &args)
+// Runs a shell command line, collecting what it prints.
+inline CliResult run_command(const std::string &command_line)
 {
-    const std::string command = std::string(TQB710_SIM) + " " + args + " 2>&1";
+    const std::string command = command_line + " 2>&1";
     FILE *pipe = popen(command.c_str(), "r");
     CliResult r{-1, {}};
     if (pipe == nullptr)
@@ -26,3 +27,5 @@ inline CliResult run_cli(const std::string &args)
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
 }
+
+inline CliResult run_cli(const std::string &args) { return run_command(std::string(TQB710_SIM) + " " + args); }

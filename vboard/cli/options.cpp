@@ -33,22 +33,34 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
     std::optional<std::string> name;
     std::vector<std::string> runs;
     std::optional<std::string> scenario_path;
+    std::optional<std::string> scenario_argument;
     std::optional<std::string> json_path;
+    std::optional<std::string> transcript_path;
+    std::optional<std::string> junit_path;
     std::optional<std::string> vcd_path;
     std::optional<std::string> step;
     std::optional<std::string> image;
+    std::optional<std::string> gdb_port;
     bool trace_bus = false;
     bool quiet = false;
     app.add_option("--name", name, "board name the SC sends (default TQB710)");
+    // One mask per --run, so that a scenario argument after it is not taken for a mask.
     app.add_option("--run", runs, "request mask of one batch, e.g. 0x1FF; repeat for more batches (default 0x1FF)")
+        ->allow_extra_args(false)
         ->take_all();
     app.add_option("--scenario", scenario_path, "JSON scenario file; the options here override it");
+    app.add_option("scenario", scenario_argument, "JSON scenario file, as with --scenario (tqb710-sim scenarios/healthy.json)");
     app.add_option("--json", json_path, "write the run's report as JSON to this file");
+    app.add_option("--transcript", transcript_path,
+                   "write the run's transcript (console, test results, result registers; no times) to this file");
+    app.add_option("--junit", junit_path, "write the run as JUnit XML, one testsuite per batch, to this file");
     app.add_option("--vcd", vcd_path, "write a Value Change Dump of the LEDs, push buttons and DIP switches to this file");
     app.add_flag("--trace-bus", trace_bus, "print every bus access to standard error");
     app.add_option("--step", step, "counts of virtual time per read of the count register (default 100)");
     app.add_option("--image", image,
                    "run this firmware image (tqb710_bit.elf) instruction by instruction on a core model");
+    app.add_option("--gdb", gdb_port,
+                   "with --image: wait for GDB on 127.0.0.1:PORT before the first instruction (0: any free port)");
     app.add_flag("--quiet", quiet, "do not stream the console; print only the summary");
 
     try {
@@ -58,6 +70,13 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
         return std::nullopt;
     } catch (const CLI::ParseError &error) {
         throw UsageError(error.what());
+    }
+
+    if (scenario_argument) {
+        if (scenario_path)
+            throw UsageError("scenario " + *scenario_argument + ": given besides --scenario " + *scenario_path +
+                             "; name one scenario");
+        scenario_path = scenario_argument;
     }
 
     Options options;
@@ -79,6 +98,11 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
         if (options.scenario.step_counts == 0)
             throw UsageError("--step 0: time would never move");
     }
+    if (gdb_port) {
+        if (!image)
+            throw UsageError("--gdb " + *gdb_port + ": debugs the image's core; needs --image");
+        options.gdb_port = static_cast<uint16_t>(number_option("--gdb", *gdb_port, 65535));
+    }
     if (image) {
         // Checked here, so that a bad image is a usage error and costs no run.
         try {
@@ -89,6 +113,8 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
         options.scenario.image = *image;
     }
     options.json_path = json_path;
+    options.transcript_path = transcript_path;
+    options.junit_path = junit_path;
     options.quiet = quiet;
     options.streams.echo_console = !quiet;
     options.streams.trace_bus = trace_bus;

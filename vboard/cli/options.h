@@ -4,6 +4,7 @@
 #include "run_isolated.h"
 #include "scenario.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,10 +15,14 @@ struct Options {
     Scenario scenario;
     RunStreams streams;
     std::optional<std::string> json_path;
+    std::optional<std::string> transcript_path;
+    std::optional<std::string> junit_path;
     bool quiet = false;
+    std::optional<uint16_t> gdb_port; // --gdb: serve GDB's remote protocol on this port
 };
 
-// Parses the arguments: the scenario file first, then the options that override it.
+// Parses the arguments: the scenario file (given with --scenario or as the one positional
+// argument) first, then the options that override it.
 // Throws UsageError for a bad option or scenario; returns nothing when --help was asked
 // (the help text has then been printed).
 std::optional<Options> parse_options(int argc, const char *const *argv);

@@ -131,6 +131,7 @@ void apply_scenario_json(const json &root, Scenario &s, const std::string &origi
 {
     const Reader r(origin);
     r.object(root, "", {
+        {"description", [&](const json &v, const std::string &k) { s.description = r.text(v, k); }},
         {"board_name", [&](const json &v, const std::string &k) { s.board_name = r.text(v, k); }},
         {"batches",
          [&](const json &v, const std::string &k) {
@@ -162,13 +163,7 @@ void apply_scenario_json(const json &root, Scenario &s, const std::string &origi
                  s.clock_counts[name] = clock_readings(r, counts, path, Board::kClockCounterWidth);
              }
          }},
-        {"dcc_host",
-         [&](const json &v, const std::string &k) {
-             r.object(v, k, {
-                 {"present", [&](const json &x, const std::string &kk) { s.dcc_host.present = r.boolean(x, kk); }},
-                 {"drain_us", [&](const json &x, const std::string &kk) { s.dcc_host.drain_us = r.seconds(x, kk, true); }},
-             });
-         }},
+        {"dcc_host", [&](const json &v, const std::string &k) { s.dcc_host = read_dcc_host_section(r, v, k); }},
         {"cpu",
          [&](const json &v, const std::string &k) {
              r.object(v, k, {
@@ -177,6 +172,7 @@ void apply_scenario_json(const json &root, Scenario &s, const std::string &origi
                  {"el", [&](const json &x, const std::string &kk) { s.cpu.el = static_cast<unsigned>(r.number(x, kk, 3)); }},
              });
          }},
+        {"ddr", [&](const json &v, const std::string &k) { s.ddr = read_ddr_section(r, v, k); }},
         {"console_uart",
          [&](const json &v, const std::string &k) {
              r.object(v, k, {
@@ -184,6 +180,9 @@ void apply_scenario_json(const json &root, Scenario &s, const std::string &origi
                   [&](const json &x, const std::string &kk) { s.console_tx_full_polls = static_cast<unsigned>(r.number(x, kk, 1000000)); }},
              });
          }},
+        {"rtc", [&](const json &v, const std::string &k) { s.rtc = read_rtc_section(r, v, k); }},
+        {"gic", [&](const json &v, const std::string &k) { s.gic = read_gic_section(r, v, k); }},
+        {"pl_uart", [&](const json &v, const std::string &k) { s.pl_uart = read_pl_uart_section(r, v, k); }},
         {"step_counts",
          [&](const json &v, const std::string &k) {
              s.step_counts = r.number(v, k, 100'000'000);

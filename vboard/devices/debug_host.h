@@ -1,18 +1,31 @@
 // The debugger at the other end of the core's debug communications channel. It takes each
-// byte the core writes to DBGDTRTX_EL0 after a settable delay, or, when absent, never.
+// byte the core writes to DBGDTRTX_EL0 after a settable delay, or, when absent, never; it
+// may detach during a run.
 #pragma once
 
 #include "core/clock.h"
+#include "scenario_reader.h"
+
+#include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace vboard {
 
 class DebugHost {
 public:
+    // Scenario section "dcc_host". The default is a debugger that drains at once.
+    struct Config {
+        bool present = true;
+        double drain_us = 1;            // from the core's write to the debugger's read
+        std::optional<double> detach_s; // virtual seconds from power-on; drains nothing after
+    };
+
     explicit DebugHost(VirtualClock &clock) : clock_(clock) {}
 
+    void configure(const Config &config);
     void set_present(bool present) { present_ = present; }
     void set_drain_delay(uint64_t counts) { drain_delay_ = counts; }
 
@@ -22,6 +35,9 @@ public:
 
     void core_writes(uint8_t byte);
     uint8_t core_reads();
+
+    // Report section "debug_channel": what a debugger would have shown.
+    nlohmann::json report() const;
 
     // Test-side handle.
     const std::string &received() const { return received_; }
@@ -40,5 +56,7 @@ private:
     uint64_t overruns_ = 0;
     std::string received_;
 };
+
+DebugHost::Config read_dcc_host_section(const ScenarioReader &r, const nlohmann::json &value, const std::string &key);
 
 } // namespace vboard

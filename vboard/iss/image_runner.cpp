@@ -13,12 +13,16 @@
 
 #include "core/run_control.h"
 #include "iss/a64_decode.h"
+#include "iss/core_debug_access.h"
+#include "iss/el3_pstate.h"
 #include "iss/stage1_walk.h"
 #include "iss/sysreg_encoding.h"
+#include "iss/uc_registers.h"
 
 #include <unicorn/unicorn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -55,9 +59,6 @@ constexpr uint64_t kIssWnR = 1ULL << 6;
 constexpr uint64_t kPstateNzcv = 0xF0000000;
 constexpr uint64_t kPstateDaif = 0x3C0;
 constexpr uint64_t kPstateSpSel = 0x1; // M[0]: SP_ELx selected
-constexpr uint64_t kPstateElMask = 0xC; // M[3:2]: exception level
-constexpr uint64_t kPstateEl1 = 0x4;
-constexpr uint64_t kPstateEl3 = 0xC;
 constexpr uint64_t kModeEl1h = 0x5;
 
 // Exception vector offsets from VBAR (Arm ARM D1.10.2)
@@ -89,20 +90,13 @@ std::string hex(uint64_t value)
     return text;
 }
 
-int x_register(unsigned n)
-{
-    if (n <= 28)
-        return UC_ARM64_REG_X0 + static_cast<int>(n);
-    return n == 29 ? UC_ARM64_REG_X29 : UC_ARM64_REG_X30;
-}
-
 // The image must run where the board's loader puts it: in OCM.
 ElfImage load_checked(const std::string &path)
 {
     ElfImage image = ElfImage::load(path);
     constexpr uint64_t kOcmEnd = ImageRunner::kOcmBase + ImageRunner::kOcmSize;
     for (const ElfSegment &s : image.segments()) {
-        if (s.address < ImageRunner::kOcmBase || s.address + s.memory_size > kOcmEnd)
+        if (s.address < ImageRunner::kOcmBase || s.address >= kOcmEnd || s.memory_size > kOcmEnd - s.address)
             throw ElfError(path + ": the loadable segment at " + hex(s.address) + " does not lie in OCM (" +
                            hex(ImageRunner::kOcmBase) + " to " + hex(kOcmEnd - 1) + ")");
     }
@@ -126,12 +120,13 @@ uc_engine *open_engine()
 } // namespace
 
 struct ImageRunner::Core {
-    Core(const std::string &path, Bus &bus_, Cpu &cpu_, VirtualClock &clock_, uint64_t step)
+    Core(const std::string &path, Bus &bus_, Cpu &cpu_, VirtualClock &clock_, uint64_t step,
+         const std::vector<Range> &ddr_on_bus)
         : image(load_checked(path)), bus(bus_), cpu(cpu_), clock(clock_), base_step(step), engine(open_engine()),
           uc(engine.get())
     {
         check(uc_ctl_set_cpu_model(uc, UC_CPU_ARM64_A72), "selecting the Cortex-A72");
-        map_memory();
+        map_memory(ddr_on_bus);
         load();
         install_hooks();
     }
@@ -149,24 +144,41 @@ struct ImageRunner::Core {
         uint64_t base;
     };
 
-    void map_memory()
+    void map_bus(uint64_t start, uint64_t end)
     {
-        check(uc_mem_map(uc, kDdr0Base, kDdr0Size, UC_PROT_ALL), "mapping DDR region 0");
-        check(uc_mem_map(uc, kDdr1Base, kDdr1Size, UC_PROT_ALL), "mapping DDR region 1");
+        mmio_windows.push_back(std::make_unique<MmioWindow>(MmioWindow{this, start}));
+        check(uc_mmio_map(uc, start, end - start, &Core::mmio_read, mmio_windows.back().get(), &Core::mmio_write,
+                          mmio_windows.back().get()),
+              "mapping the bus");
+    }
+
+    // DDR is plain memory except the ranges in `ddr_on_bus` (sorted, page-aligned), which
+    // the board's DDR model answers through the bus.
+    void map_memory(const std::vector<Range> &ddr_on_bus)
+    {
+        for (const auto &[base, size] : {std::pair{kDdr0Base, kDdr0Size}, std::pair{kDdr1Base, kDdr1Size}}) {
+            uint64_t at = base;
+            for (const Range &r : ddr_on_bus) {
+                if (r.base % kPageSize != 0 || r.size % kPageSize != 0)
+                    throw std::logic_error("DDR ranges for the bus must be whole pages");
+                if (r.base < base || r.base >= base + size)
+                    continue;
+                if (r.base < at || r.base + r.size > base + size)
+                    throw std::logic_error("DDR ranges for the bus must be sorted and lie in one region each");
+                if (r.base > at)
+                    check(uc_mem_map(uc, at, r.base - at, UC_PROT_ALL), "mapping DDR");
+                map_bus(r.base, r.base + r.size);
+                at = r.base + r.size;
+            }
+            if (at < base + size)
+                check(uc_mem_map(uc, at, base + size - at, UC_PROT_ALL), "mapping DDR");
+        }
         check(uc_mem_map(uc, kOcmBase, kOcmSize, UC_PROT_ALL), "mapping OCM");
         // Everything else the 42-bit physical space holds is the board's bus: the bus
         // answers for its devices and stops the run at an address nothing claims.
-        const std::pair<uint64_t, uint64_t> windows[] = {
-            {kDdr0Base + kDdr0Size, kOcmBase},
-            {kOcmBase + kOcmSize, kDdr1Base},
-            {kDdr1Base + kDdr1Size, kPhysicalTop},
-        };
-        for (const auto &[start, end] : windows) {
-            mmio_windows.push_back(std::make_unique<MmioWindow>(MmioWindow{this, start}));
-            check(uc_mmio_map(uc, start, end - start, &Core::mmio_read, mmio_windows.back().get(), &Core::mmio_write,
-                              mmio_windows.back().get()),
-                  "mapping the bus");
-        }
+        map_bus(kDdr0Base + kDdr0Size, kOcmBase);
+        map_bus(kOcmBase + kOcmSize, kDdr1Base);
+        map_bus(kDdr1Base + kDdr1Size, kPhysicalTop);
     }
 
     void load()
@@ -277,16 +289,6 @@ struct ImageRunner::Core {
             uc_emu_stop(uc);
     }
 
-    // EL3's SPSR from the EL1 PSTATE the emulated core has, and back.
-    static uint64_t el3_spsr(uint64_t pstate)
-    {
-        return (pstate & kPstateElMask) == kPstateEl1 ? (pstate & ~kPstateElMask) | kPstateEl3 : pstate;
-    }
-    static uint64_t el1_spsr(uint64_t spsr)
-    {
-        return (spsr & kPstateElMask) == kPstateEl3 ? (spsr & ~kPstateElMask) | kPstateEl1 : spsr;
-    }
-
     // What an EL3 register write changes in the emulated core.
     void apply(SysReg written, uint64_t value)
     {
@@ -374,7 +376,7 @@ struct ImageRunner::Core {
     {
         if (n == 31)
             return stack_pointer ? reg(UC_ARM64_REG_SP) : 0;
-        return reg(x_register(n));
+        return reg(uc_x_register(n));
     }
 
     void data_abort(uint64_t pc)
@@ -417,7 +419,7 @@ struct ImageRunner::Core {
     // handlers never return, so nothing sees that.
     bool translation_fault(uint64_t address, bool is_write)
     {
-        if ((cpu.peek(SysReg::sctlr_el3) & kSctlrM) == 0)
+        if ((cpu.peek(SysReg::sctlr_el3) & kSctlrM) == 0 || in_ddr(address))
             return false;
         const WalkResult w = walk(address);
         if (w.mapped)
@@ -425,6 +427,13 @@ struct ImageRunner::Core {
         take_exception(kEcDataAbortSameEl, (kFscTranslation + w.level) | (is_write ? kIssWnR : 0), access_pc(address),
                        address, "data abort at " + hex(address));
         return true;
+    }
+
+    // DDR is mapped by the tables, as the plain memory around it: no walk for the DDR
+    // ranges that reach the bus either.
+    static bool in_ddr(uint64_t address)
+    {
+        return address - kDdr0Base < kDdr0Size || address - kDdr1Base < kDdr1Size;
     }
 
     // ---- hooks ----------------------------------------------------------------------
@@ -663,22 +672,100 @@ struct ImageRunner::Core {
 
     void run()
     {
-        uint64_t pc = image.entry();
+        if (!debugger)
+            return run_core();
+        try {
+            run_core();
+        } catch (const Stop &) {
+            debugger->ended(std::nullopt);
+            throw;
+        } catch (const CoreStopped &stopped) {
+            debugger->ended(stopped.reason + " at " + stopped.where);
+            throw;
+        } catch (const std::exception &error) {
+            debugger->ended(std::string(error.what()));
+            throw;
+        }
+    }
+
+    void run_core()
+    {
+        set_reg(UC_ARM64_REG_PC, image.entry());
+        Debugger::Resume how = debug_stop(Debugger::StopCause::Reset);
         for (;;) {
+            const uint64_t pc = reg(UC_ARM64_REG_PC);
+            if (how == Debugger::Resume::Kill)
+                throw CoreStopped{"killed by the debugger", where(pc)};
+            const bool step = how == Debugger::Resume::Step;
+            if (debugger && !step && interrupt_requested) {
+                how = debug_stop(Debugger::StopCause::Interrupt);
+                continue;
+            }
             const uc_err err = uc_emu_start(uc, pc, kNeverReached, 0, 0);
+            if (debugger)
+                debug_access->resumed();
             if (pending) {
                 std::exception_ptr error = pending;
                 pending = nullptr;
                 std::rethrow_exception(error);
             }
-            pc = reg(UC_ARM64_REG_PC);
             if (err != UC_ERR_OK)
-                throw CoreStopped{std::string("core model: ") + uc_strerror(err), where(pc)};
-            if (!restart_wanted)
-                throw CoreStopped{"core model stopped for no reason", where(pc)};
-            restart_wanted = false;
-            uc_ctl_remove_cache(uc, kOcmBase, kOcmBase + kOcmSize);
+                throw CoreStopped{std::string("core model: ") + uc_strerror(err), where(reg(UC_ARM64_REG_PC))};
+            const bool restart = restart_wanted;
+            if (restart) {
+                restart_wanted = false;
+                uc_ctl_remove_cache(uc, kOcmBase, kOcmBase + kOcmSize);
+            }
+            if (const auto cause = debug_stop_cause(step)) {
+                how = debug_stop(*cause);
+                continue;
+            }
+            if (!restart)
+                throw CoreStopped{"core model stopped for no reason", where(reg(UC_ARM64_REG_PC))};
         }
+    }
+
+    // ---- the debugger ---------------------------------------------------------------
+
+    void attach(Debugger &d)
+    {
+        debugger = &d;
+        debug_access = std::make_unique<CoreDebugAccess>(
+            uc, std::vector<CoreDebugAccess::Region>{{kOcmBase, kOcmSize}, {kDdr0Base, kDdr0Size}, {kDdr1Base, kDdr1Size}},
+            CoreDebugAccess::Region{kOcmBase, kOcmSize});
+    }
+
+    // How the core goes on after it stopped for `cause`; it runs on when no debugger is attached.
+    Debugger::Resume debug_stop(Debugger::StopCause cause)
+    {
+        if (!debugger)
+            return Debugger::Resume::Continue;
+        const Debugger::Resume how = debugger->stopped(cause, *debug_access);
+        // The debugger has stopped listening for interrupts: one it sent as the core
+        // stopped is spent.
+        interrupt_requested = false;
+        if (how != Debugger::Resume::Kill) {
+            debug_access->resuming(reg(UC_ARM64_REG_PC), how == Debugger::Resume::Step);
+            debugger->running([this] {
+                interrupt_requested = true;
+                uc_emu_stop(uc);
+            });
+        }
+        return how;
+    }
+
+    // Why the core stopped for the debugger, if it did.
+    std::optional<Debugger::StopCause> debug_stop_cause(bool step) const
+    {
+        if (!debugger)
+            return std::nullopt;
+        if (debug_access->stopped_at_breakpoint())
+            return Debugger::StopCause::Breakpoint;
+        if (step)
+            return Debugger::StopCause::Step;
+        if (interrupt_requested)
+            return Debugger::StopCause::Interrupt;
+        return std::nullopt;
     }
 
     ElfImage image;
@@ -707,10 +794,15 @@ struct ImageRunner::Core {
 
     std::vector<uint64_t> reached;
     std::vector<uint64_t> stop_addresses;
+
+    Debugger *debugger = nullptr;
+    std::unique_ptr<CoreDebugAccess> debug_access;
+    std::atomic<bool> interrupt_requested = false; // set from the debugger's thread
 };
 
-ImageRunner::ImageRunner(const std::string &path, Bus &bus, Cpu &cpu, VirtualClock &clock, uint64_t step_counts)
-    : core_(std::make_unique<Core>(path, bus, cpu, clock, step_counts))
+ImageRunner::ImageRunner(const std::string &path, Bus &bus, Cpu &cpu, VirtualClock &clock, uint64_t step_counts,
+                         const std::vector<Range> &ddr_on_bus)
+    : core_(std::make_unique<Core>(path, bus, cpu, clock, step_counts, ddr_on_bus))
 {
 }
 
@@ -719,6 +811,8 @@ void ImageRunner::check_image(const std::string &path) { (void)load_checked(path
 ImageRunner::~ImageRunner() = default;
 
 void ImageRunner::run() { core_->run(); }
+
+void ImageRunner::attach_debugger(Debugger &debugger) { core_->attach(debugger); }
 
 const ElfImage &ImageRunner::image() const { return core_->image; }
 

@@ -1,0 +1,18 @@
+// The transcript of a run that the scenario catalogue approves: the console byte for byte,
+// each test's result, each batch's result register and why the core stopped. It holds no
+// durations, virtual or wall: they follow the time model, not what the firmware says and
+// decides, and a transcript should change only when the firmware's behaviour does.
+#pragma once
+
+#include "report.h"
+
+#include <string>
+
+namespace vboard::cli {
+
+// The console is written one line per line feed, each line after "| ", with its control
+// and non-ASCII bytes escaped ("\r", "\n", "\t", "\\", "\xHH"), so that a diff of two
+// transcripts shows each changed console line and every byte of it stays visible.
+std::string format_transcript(const RunReport &report);
+
+} // namespace vboard::cli
