@@ -1,6 +1,6 @@
 # Thin wrappers over the CMake presets. `make run ARGS="--run 0x1"` passes options to the
 # virtual board.
-.PHONY: all bootstrap host aarch64 host-sanitize run test fuzz approve coverage bench-dram image clean
+.PHONY: all bootstrap host aarch64 host-sanitize run test fuzz approve coverage bench-dram bench-ospi image clean
 
 all: host
 
@@ -47,6 +47,10 @@ coverage: bootstrap
 # fault, and a broken memory printing over a million lines (console rate, peak memory).
 bench-dram: host aarch64
 	@scripts/bench-dram build/host/tqb710-sim build/aarch64/tqb710_bit.elf
+
+# Speed of the OSPI flash test, on the host and on the image.
+bench-ospi: host aarch64
+	@scripts/bench-ospi build/host/tqb710-sim build/aarch64/tqb710_bit.elf
 
 image: aarch64
 	@cmake --build --preset aarch64 --target image_size_report -- --quiet
