@@ -1,6 +1,6 @@
 # Thin wrappers over the CMake presets. `make run ARGS="--run 0x1"` passes options to the
 # virtual board.
-.PHONY: all bootstrap host aarch64 run test approve image clean
+.PHONY: all bootstrap host aarch64 run test approve coverage image clean
 
 all: host
 
@@ -26,6 +26,11 @@ test: host aarch64
 # change; `make approve SCENARIOS=scenarios/x.json` records only those.
 approve: host
 	@scripts/catalogue approve build/host/tqb710-sim $(SCENARIOS)
+
+# Firmware coverage by the scenario catalogue and the scenario tests:
+# build/coverage/report/index.html, and the figures on the terminal.
+coverage: bootstrap
+	@scripts/coverage
 
 image: aarch64
 	@cmake --build --preset aarch64 --target image_size_report -- --quiet

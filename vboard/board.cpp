@@ -4,6 +4,7 @@
 #include "port/attach.h"
 
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 namespace vboard {
@@ -68,7 +69,12 @@ Board::Board(const Scenario &scenario) : scenario_(scenario)
     bus_.map(Pl011::kBase, Pl011::kSize, uart_);
     bus_.map(SystemCounter::kBase, SystemCounter::kSize, counter_);
     bus_.map(BootStatus::kBase, BootStatus::kSize, boot_status_);
+    bus_.map(Rtc::kBase, Rtc::kSize, rtc_);
+    bus_.map(GicV3::kDistBase, GicV3::kDistSize, gic_.distributor());
+    bus_.map(GicV3::kRedistBase, GicV3::kRedistSize, gic_.redistributors());
+    bus_.map(Uart16550::kBase, Uart16550::kSize, pl_uart_);
     wire_gpio(scenario);
+    wire_ospi();
     operator_ = std::make_unique<OperatorAgent>(
         clock_, console_lines_,
         OperatorAgent::Panel{gpio(kButtonBase), button_labels(), gpio(kDipBase), kDipSwitchCount}, scenario.op);
@@ -114,6 +120,35 @@ void Board::wire_gpio(const Scenario &scenario)
             return value;
         });
     }
+}
+
+void Board::wire_ospi()
+{
+    bus_.map(PmcIouSlcr::kBase, PmcIouSlcr::kSize, pmc_iou_);
+    bus_.map(PmcGpio::kBase, PmcGpio::kSize, pmc_gpio_);
+    bus_.map(OspiController::kBase, OspiController::kSize, ospi_);
+    bus_.map(OspiController::kWindowBase, OspiController::kWindowSize, ospi_.linear_window());
+    pmc_iou_.on_tristate([this](uint32_t tristated) { pmc_gpio_.set_tristated(tristated); });
+    pmc_iou_.on_ospi_mux([this](bool linear) { ospi_.set_linear_path(linear); });
+    // The flash's reset input is MIO 12, active low.
+    pmc_gpio_.on_pin_change([this](unsigned pin, bool level) {
+        if (pin == kFlashResetPin)
+            flash_.set_reset_line(level);
+    });
+}
+
+void Board::write_memory(uint64_t address, const std::vector<uint8_t> &bytes)
+{
+    if (address >= port::kHostMemoryStart) {
+        std::memcpy(reinterpret_cast<void *>(address), bytes.data(), bytes.size());
+        return;
+    }
+    if (image_runner_) {
+        image_runner_->write_memory(address, bytes);
+        return;
+    }
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bus_.write(address + i, 1, bytes[i]);
 }
 
 AxiGpio &Board::gpio(uint64_t base)
@@ -166,6 +201,10 @@ RunReport Board::power_on()
     report.console = uart_.transmitted();
     report.led_writes = led_writes_;
     report.virtual_s = clock_.seconds();
+    report.devices["rtc"] = rtc_.report();
+    report.devices["gic"] = gic_.report();
+    report.devices["pl_uart"] = pl_uart_.report();
+    report.devices["flash"] = flash_.report();
     return report;
 }
 

@@ -11,11 +11,18 @@
 #include "devices/boot_status.h"
 #include "devices/console_lines.h"
 #include "devices/debug_host.h"
+#include "devices/gic_v3.h"
+#include "devices/octal_flash.h"
 #include "devices/operator_agent.h"
+#include "devices/ospi_controller.h"
 #include "devices/pl011.h"
 #include "devices/pmc_global.h"
+#include "devices/pmc_gpio.h"
+#include "devices/pmc_iou_slcr.h"
+#include "devices/rtc.h"
 #include "devices/sc_agent.h"
 #include "devices/system_counter.h"
+#include "devices/uart16550.h"
 #include "iss/image_runner.h"
 #include "report.h"
 #include "scenario.h"
@@ -46,6 +53,8 @@ public:
     static constexpr unsigned kLedCount = 4;
     static constexpr unsigned kDipSwitchCount = 4;
     static const std::vector<std::string> &button_labels();
+    // The MIO pin wired to the OSPI flash's reset input (active low).
+    static constexpr unsigned kFlashResetPin = 12;
 
     explicit Board(const Scenario &scenario);
     ~Board();
@@ -79,6 +88,13 @@ public:
     PmcGlobal &pmc() { return pmc_; }
     ScAgent &sc() { return sc_; }
     BootStatus &boot_status() { return boot_status_; }
+    Rtc &rtc() { return rtc_; }
+    GicV3 &gic() { return gic_; }
+    Uart16550 &pl_uart() { return pl_uart_; }
+    OctalFlash &flash() { return flash_; }
+    OspiController &ospi() { return ospi_; }
+    PmcIouSlcr &pmc_iou() { return pmc_iou_; }
+    PmcGpio &pmc_gpio() { return pmc_gpio_; }
     // The core model running the scenario's image; std::logic_error when it names none.
     iss::ImageRunner &image_runner();
     AxiGpio &gpio(uint64_t base);
@@ -88,6 +104,10 @@ public:
 
 private:
     void wire_gpio(const Scenario &scenario);
+    void wire_ospi();
+    // Bytes a bus master other than the core writes to memory: host memory above the
+    // platform's range, else the image's memory or the bus.
+    void write_memory(uint64_t address, const std::vector<uint8_t> &bytes);
 
     Scenario scenario_;
     VirtualClock clock_;
@@ -102,6 +122,14 @@ private:
     PmcGlobal pmc_;
     ScAgent sc_{clock_, control_, pmc_, console_lines_};
     BootStatus boot_status_;
+    Rtc rtc_{clock_, scenario_.rtc};
+    GicV3 gic_{scenario_.gic};
+    Uart16550 pl_uart_{clock_, scenario_.pl_uart};
+    PmcIouSlcr pmc_iou_;
+    PmcGpio pmc_gpio_;
+    OctalFlash flash_{clock_, scenario_.ospi};
+    OspiController ospi_{clock_, flash_, scenario_.ospi,
+                         [this](uint64_t address, const std::vector<uint8_t> &bytes) { write_memory(address, bytes); }};
     std::vector<std::pair<uint64_t, std::unique_ptr<AxiGpio>>> gpios_;
     std::unique_ptr<OperatorAgent> operator_;
     std::unique_ptr<iss::ImageRunner> image_runner_;

@@ -2,6 +2,8 @@
 #include "run_isolated.h"
 
 #include "board.h"
+#include "child_exit.h"
+#include "gdb/session.h"
 #include "panel_vcd.h"
 #include "report_json.h"
 
@@ -23,6 +25,11 @@ namespace {
     RunReport report;
     try {
         Board board(scenario);
+        std::optional<gdb::Session> debugger;
+        if (streams.gdb_listener >= 0) {
+            debugger.emplace(streams.gdb_listener);
+            board.image_runner().attach_debugger(*debugger);
+        }
         if (streams.echo_console) {
             board.console_uart().on_transmit([](uint8_t byte) {
                 std::fputc(byte, stdout);
@@ -54,10 +61,10 @@ namespace {
     for (size_t done = 0; done < text.size();) {
         const ssize_t n = ::write(out, text.data() + done, text.size() - done);
         if (n <= 0)
-            _exit(2);
+            exit_child(2);
         done += static_cast<size_t>(n);
     }
-    _exit(0);
+    exit_child(0);
 }
 
 } // namespace
@@ -78,6 +85,10 @@ RunReport run_isolated(const Scenario &scenario, const RunStreams &streams)
         run_child(scenario, streams, fds[1]);
     }
     ::close(fds[1]);
+    // Only the run may hold the debugger's socket: it closes it once a debugger is there,
+    // so that the system refuses a second one.
+    if (streams.gdb_listener >= 0)
+        ::close(streams.gdb_listener);
     std::string text;
     char chunk[65536];
     for (ssize_t n; (n = ::read(fds[0], chunk, sizeof chunk)) != 0;) {

@@ -14,6 +14,9 @@ struct RunStreams {
     bool echo_console = false; // console bytes to standard output as the firmware writes them
     bool trace_bus = false;    // each bus access to standard error as it happens
     std::string vcd_path;      // if set, a Value Change Dump of the operator's lines goes there
+    // A listening socket for a GDB session on the image's core (vboard/gdb/listener.h), or
+    // -1. The run takes it over: the caller's copy is closed once the run has started.
+    int gdb_listener = -1;
 };
 
 RunReport run_isolated(const Scenario &scenario, const RunStreams &streams = {});

@@ -3,6 +3,11 @@
 // that drains the channel.
 #pragma once
 
+#include "devices/gic_v3.h"
+#include "devices/rtc.h"
+#include "devices/uart16550.h"
+#include "devices/ospi_config.h"
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -62,6 +67,12 @@ struct Scenario {
     // The firmware image to run instruction by instruction (tqb710-sim --image); empty:
     // the firmware compiled into the virtual board runs.
     std::string image;
+
+    RtcConfig rtc;
+    GicConfig gic;
+    Uart16550Config pl_uart;
+    // The OSPI boot flash and its controller (scenario key "ospi").
+    OspiConfig ospi;
 
     unsigned console_tx_full_polls = 0;
     uint64_t step_counts = 100;

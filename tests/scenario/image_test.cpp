@@ -1,6 +1,7 @@
 // The firmware image on the instruction-level core model: the same console and results as
 // the firmware compiled into the virtual board, and the boot, vectors and runtime start
 // observed by running them.
+#include "device_scenarios.h"
 #include "image_run.h"
 #include "scenario_run.h"
 
@@ -22,13 +23,6 @@ using vboard::SysReg;
 using vboard::TraceEntry;
 
 // ---- the image gives what the host build gives ------------------------------------------
-
-struct NamedScenario {
-    const char *name;
-    Scenario scenario;
-};
-
-void PrintTo(const NamedScenario &s, std::ostream *os) { *os << s.name; }
 
 Scenario with(std::vector<uint32_t> batches, std::function<void(Scenario &)> change = {})
 {
@@ -87,6 +81,7 @@ TEST_P(ImageMatchesHost, SameConsoleAndResults)
     ASSERT_FALSE(image.stopped) << image.stopped->reason << " in " << image.stopped->where;
     EXPECT_FALSE(host.stopped);
     EXPECT_EQ(image.console, host.console);
+    EXPECT_EQ(image.devices, host.devices);
     ASSERT_EQ(image.batches.size(), host.batches.size());
     for (size_t b = 0; b < host.batches.size(); ++b) {
         EXPECT_EQ(image.batches[b].request, host.batches[b].request) << "batch " << b;
@@ -100,6 +95,10 @@ TEST_P(ImageMatchesHost, SameConsoleAndResults)
 }
 
 INSTANTIATE_TEST_SUITE_P(Image, ImageMatchesHost, testing::ValuesIn(foundation_scenarios()),
+                         [](const auto &param) { return std::string(param.param.name); });
+
+// The RTC, interrupt controller and PL UART runs, healthy and with each fault.
+INSTANTIATE_TEST_SUITE_P(ImageDevices, ImageMatchesHost, testing::ValuesIn(device_scenarios()),
                          [](const auto &param) { return std::string(param.param.name); });
 
 // ---- boot and runtime start ------------------------------------------------------------------

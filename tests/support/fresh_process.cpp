@@ -1,6 +1,8 @@
 // Child-process runner for tests that need the firmware's state as at power-on.
 #include "fresh_process.h"
 
+#include "child_exit.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -26,9 +28,7 @@ void in_fresh_process(const std::function<void()> &body)
             std::fprintf(stderr, "uncaught exception\n");
             code = 2;
         }
-        std::fflush(stdout);
-        std::fflush(stderr);
-        _exit(code);
+        vboard::exit_child(code);
     }
     int status = 0;
     waitpid(pid, &status, 0);

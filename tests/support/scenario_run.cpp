@@ -24,3 +24,19 @@ size_t occurrences(const std::string &haystack, const std::string &needle)
         ++count;
     return count;
 }
+
+std::string test_output(const std::string &console, const std::string &test_name, size_t nth)
+{
+    const std::string banner = "TQB710 - " + test_name + " Test";
+    const std::string rule = std::string(56, '.') + "\n\r\n\r";
+    size_t at = console.find(banner);
+    for (size_t n = 0; n < nth && at != std::string::npos; ++n)
+        at = console.find(banner, at + 1);
+    if (at == std::string::npos)
+        return "<no banner of " + test_name + ">";
+    const size_t start = console.find(rule, at);
+    const size_t end = console.find("\n\r" + test_name + " Test ", start);
+    if (start == std::string::npos || end == std::string::npos)
+        return "<no result line of " + test_name + ">";
+    return console.substr(start + rule.size(), end - start - rule.size());
+}

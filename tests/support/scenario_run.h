@@ -17,5 +17,9 @@ vboard::RunReport run_scenario(const vboard::Scenario &scenario);
 void run_and_inspect(const vboard::Scenario &scenario,
                      const std::function<void(vboard::Board &, const vboard::RunReport &)> &inspect);
 
+// What a test printed between its banner and its result line, in the nth run of it (0
+// the first); a text in angle brackets when the console has no such run.
+std::string test_output(const std::string &console, const std::string &test_name, size_t nth = 0);
+
 // Counts the occurrences of `needle` in `haystack`.
 size_t occurrences(const std::string &haystack, const std::string &needle);

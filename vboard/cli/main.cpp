@@ -1,4 +1,5 @@
 // tqb710-sim: runs the firmware on the virtual board as the options and scenario say.
+#include "gdb/listener.h"
 #include "junit_report.h"
 #include "options.h"
 #include "report_json.h"
@@ -47,6 +48,17 @@ int main(int argc, char **argv)
     } catch (const UsageError &error) {
         std::cerr << "tqb710-sim: " << error.what() << "\n";
         return 2;
+    }
+
+    if (options->gdb_port) {
+        try {
+            const gdb::Listener listener = gdb::listen_on_loopback(*options->gdb_port);
+            options->streams.gdb_listener = listener.fd;
+            std::cerr << "tqb710-sim: waiting for GDB on 127.0.0.1:" << listener.port << std::endl;
+        } catch (const std::runtime_error &error) {
+            std::cerr << "tqb710-sim: --gdb " << *options->gdb_port << ": " << error.what() << "\n";
+            return 2;
+        }
     }
 
     const RunReport report = run_isolated(options->scenario, options->streams);

@@ -40,6 +40,7 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
     std::optional<std::string> vcd_path;
     std::optional<std::string> step;
     std::optional<std::string> image;
+    std::optional<std::string> gdb_port;
     bool trace_bus = false;
     bool quiet = false;
     app.add_option("--name", name, "board name the SC sends (default TQB710)");
@@ -58,6 +59,8 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
     app.add_option("--step", step, "counts of virtual time per read of the count register (default 100)");
     app.add_option("--image", image,
                    "run this firmware image (tqb710_bit.elf) instruction by instruction on a core model");
+    app.add_option("--gdb", gdb_port,
+                   "with --image: wait for GDB on 127.0.0.1:PORT before the first instruction (0: any free port)");
     app.add_flag("--quiet", quiet, "do not stream the console; print only the summary");
 
     try {
@@ -94,6 +97,11 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
         options.scenario.step_counts = number_option("--step", *step, 100'000'000);
         if (options.scenario.step_counts == 0)
             throw UsageError("--step 0: time would never move");
+    }
+    if (gdb_port) {
+        if (!image)
+            throw UsageError("--gdb " + *gdb_port + ": debugs the image's core; needs --image");
+        options.gdb_port = static_cast<uint16_t>(number_option("--gdb", *gdb_port, 65535));
     }
     if (image) {
         // Checked here, so that a bad image is a usage error and costs no run.

@@ -4,6 +4,7 @@
 #include "run_isolated.h"
 #include "scenario.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ struct Options {
     std::optional<std::string> transcript_path;
     std::optional<std::string> junit_path;
     bool quiet = false;
+    std::optional<uint16_t> gdb_port; // --gdb: serve GDB's remote protocol on this port
 };
 
 // Parses the arguments: the scenario file (given with --scenario or as the one positional

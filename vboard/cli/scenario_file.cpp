@@ -185,6 +185,9 @@ void apply_scenario_json(const json &root, Scenario &s, const std::string &origi
                   [&](const json &x, const std::string &kk) { s.console_tx_full_polls = static_cast<unsigned>(r.number(x, kk, 1000000)); }},
              });
          }},
+        {"rtc", [&](const json &v, const std::string &k) { s.rtc = read_rtc_section(r, v, k); }},
+        {"gic", [&](const json &v, const std::string &k) { s.gic = read_gic_section(r, v, k); }},
+        {"pl_uart", [&](const json &v, const std::string &k) { s.pl_uart = read_pl_uart_section(r, v, k); }},
         {"step_counts",
          [&](const json &v, const std::string &k) {
              s.step_counts = r.number(v, k, 100'000'000);
@@ -192,6 +195,7 @@ void apply_scenario_json(const json &root, Scenario &s, const std::string &origi
                  r.fail(k, "must be at least 1: time would never move");
          }},
         {"watchdog_s", [&](const json &v, const std::string &k) { s.watchdog_s = r.seconds(v, k, false); }},
+        {"ospi", [&](const json &v, const std::string &k) { s.ospi = read_ospi_section(r, v, k); }},
     });
 }
 

@@ -2,7 +2,8 @@
 // and a write behaviour. A register read without a read behaviour reads 0, a write
 // without a write behaviour is ignored; an access to an offset with no register, or of a
 // width other than 32 bits, stops the run naming the register block and offset, so a
-// driver with a wrong offset fails loudly.
+// driver with a wrong offset fails loudly. A 64-bit register takes 64-bit accesses and
+// 32-bit accesses to either half.
 #pragma once
 
 #include "device.h"
@@ -18,6 +19,8 @@ class RegisterBlock : public Device {
 public:
     using Reader = std::function<uint32_t()>;
     using Writer = std::function<void(uint32_t)>;
+    using Reader64 = std::function<uint64_t()>;
+    using Writer64 = std::function<void(uint64_t)>;
 
     explicit RegisterBlock(std::string name) : name_(std::move(name)) {}
 
@@ -30,13 +33,20 @@ protected:
     void define(uint64_t offset, std::string name, Reader reader, Writer writer);
     // A register that holds what was last written to it.
     void define_storage(uint64_t offset, std::string name, uint32_t &cell);
+    // A 64-bit register at `offset`; a 32-bit write of one half keeps the other.
+    void define64(uint64_t offset, std::string name, Reader64 reader, Writer64 writer);
 
 private:
+    enum class Part { Whole32, Low, High }; // a 32-bit register, or a half of a 64-bit one
     struct Register {
         std::string name;
         Reader reader;
         Writer writer;
+        Part part = Part::Whole32;
+        Reader64 reader64;
+        Writer64 writer64;
     };
+    uint64_t read64(const Register &r) const { return r.reader64 ? r.reader64() : 0; }
     const Register &at(uint64_t offset, unsigned size, bool is_write) const;
 
     std::string name_;

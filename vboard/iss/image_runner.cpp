@@ -13,12 +13,16 @@
 
 #include "core/run_control.h"
 #include "iss/a64_decode.h"
+#include "iss/core_debug_access.h"
+#include "iss/el3_pstate.h"
 #include "iss/stage1_walk.h"
 #include "iss/sysreg_encoding.h"
+#include "iss/uc_registers.h"
 
 #include <unicorn/unicorn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -55,9 +59,6 @@ constexpr uint64_t kIssWnR = 1ULL << 6;
 constexpr uint64_t kPstateNzcv = 0xF0000000;
 constexpr uint64_t kPstateDaif = 0x3C0;
 constexpr uint64_t kPstateSpSel = 0x1; // M[0]: SP_ELx selected
-constexpr uint64_t kPstateElMask = 0xC; // M[3:2]: exception level
-constexpr uint64_t kPstateEl1 = 0x4;
-constexpr uint64_t kPstateEl3 = 0xC;
 constexpr uint64_t kModeEl1h = 0x5;
 
 // Exception vector offsets from VBAR (Arm ARM D1.10.2)
@@ -87,13 +88,6 @@ std::string hex(uint64_t value)
     char text[24];
     std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
     return text;
-}
-
-int x_register(unsigned n)
-{
-    if (n <= 28)
-        return UC_ARM64_REG_X0 + static_cast<int>(n);
-    return n == 29 ? UC_ARM64_REG_X29 : UC_ARM64_REG_X30;
 }
 
 // The image must run where the board's loader puts it: in OCM.
@@ -277,16 +271,6 @@ struct ImageRunner::Core {
             uc_emu_stop(uc);
     }
 
-    // EL3's SPSR from the EL1 PSTATE the emulated core has, and back.
-    static uint64_t el3_spsr(uint64_t pstate)
-    {
-        return (pstate & kPstateElMask) == kPstateEl1 ? (pstate & ~kPstateElMask) | kPstateEl3 : pstate;
-    }
-    static uint64_t el1_spsr(uint64_t spsr)
-    {
-        return (spsr & kPstateElMask) == kPstateEl3 ? (spsr & ~kPstateElMask) | kPstateEl1 : spsr;
-    }
-
     // What an EL3 register write changes in the emulated core.
     void apply(SysReg written, uint64_t value)
     {
@@ -374,7 +358,7 @@ struct ImageRunner::Core {
     {
         if (n == 31)
             return stack_pointer ? reg(UC_ARM64_REG_SP) : 0;
-        return reg(x_register(n));
+        return reg(uc_x_register(n));
     }
 
     void data_abort(uint64_t pc)
@@ -663,22 +647,100 @@ struct ImageRunner::Core {
 
     void run()
     {
-        uint64_t pc = image.entry();
+        if (!debugger)
+            return run_core();
+        try {
+            run_core();
+        } catch (const Stop &) {
+            debugger->ended(std::nullopt);
+            throw;
+        } catch (const CoreStopped &stopped) {
+            debugger->ended(stopped.reason + " at " + stopped.where);
+            throw;
+        } catch (const std::exception &error) {
+            debugger->ended(std::string(error.what()));
+            throw;
+        }
+    }
+
+    void run_core()
+    {
+        set_reg(UC_ARM64_REG_PC, image.entry());
+        Debugger::Resume how = debug_stop(Debugger::StopCause::Reset);
         for (;;) {
+            const uint64_t pc = reg(UC_ARM64_REG_PC);
+            if (how == Debugger::Resume::Kill)
+                throw CoreStopped{"killed by the debugger", where(pc)};
+            const bool step = how == Debugger::Resume::Step;
+            if (debugger && !step && interrupt_requested) {
+                how = debug_stop(Debugger::StopCause::Interrupt);
+                continue;
+            }
             const uc_err err = uc_emu_start(uc, pc, kNeverReached, 0, 0);
+            if (debugger)
+                debug_access->resumed();
             if (pending) {
                 std::exception_ptr error = pending;
                 pending = nullptr;
                 std::rethrow_exception(error);
             }
-            pc = reg(UC_ARM64_REG_PC);
             if (err != UC_ERR_OK)
-                throw CoreStopped{std::string("core model: ") + uc_strerror(err), where(pc)};
-            if (!restart_wanted)
-                throw CoreStopped{"core model stopped for no reason", where(pc)};
-            restart_wanted = false;
-            uc_ctl_remove_cache(uc, kOcmBase, kOcmBase + kOcmSize);
+                throw CoreStopped{std::string("core model: ") + uc_strerror(err), where(reg(UC_ARM64_REG_PC))};
+            const bool restart = restart_wanted;
+            if (restart) {
+                restart_wanted = false;
+                uc_ctl_remove_cache(uc, kOcmBase, kOcmBase + kOcmSize);
+            }
+            if (const auto cause = debug_stop_cause(step)) {
+                how = debug_stop(*cause);
+                continue;
+            }
+            if (!restart)
+                throw CoreStopped{"core model stopped for no reason", where(reg(UC_ARM64_REG_PC))};
         }
+    }
+
+    // ---- the debugger ---------------------------------------------------------------
+
+    void attach(Debugger &d)
+    {
+        debugger = &d;
+        debug_access = std::make_unique<CoreDebugAccess>(
+            uc, std::vector<CoreDebugAccess::Region>{{kOcmBase, kOcmSize}, {kDdr0Base, kDdr0Size}, {kDdr1Base, kDdr1Size}},
+            CoreDebugAccess::Region{kOcmBase, kOcmSize});
+    }
+
+    // How the core goes on after it stopped for `cause`; it runs on when no debugger is attached.
+    Debugger::Resume debug_stop(Debugger::StopCause cause)
+    {
+        if (!debugger)
+            return Debugger::Resume::Continue;
+        const Debugger::Resume how = debugger->stopped(cause, *debug_access);
+        // The debugger has stopped listening for interrupts: one it sent as the core
+        // stopped is spent.
+        interrupt_requested = false;
+        if (how != Debugger::Resume::Kill) {
+            debug_access->resuming(reg(UC_ARM64_REG_PC), how == Debugger::Resume::Step);
+            debugger->running([this] {
+                interrupt_requested = true;
+                uc_emu_stop(uc);
+            });
+        }
+        return how;
+    }
+
+    // Why the core stopped for the debugger, if it did.
+    std::optional<Debugger::StopCause> debug_stop_cause(bool step) const
+    {
+        if (!debugger)
+            return std::nullopt;
+        if (debug_access->stopped_at_breakpoint())
+            return Debugger::StopCause::Breakpoint;
+        if (step)
+            return Debugger::StopCause::Step;
+        if (interrupt_requested)
+            return Debugger::StopCause::Interrupt;
+        return std::nullopt;
     }
 
     ElfImage image;
@@ -707,6 +769,10 @@ struct ImageRunner::Core {
 
     std::vector<uint64_t> reached;
     std::vector<uint64_t> stop_addresses;
+
+    Debugger *debugger = nullptr;
+    std::unique_ptr<CoreDebugAccess> debug_access;
+    std::atomic<bool> interrupt_requested = false; // set from the debugger's thread
 };
 
 ImageRunner::ImageRunner(const std::string &path, Bus &bus, Cpu &cpu, VirtualClock &clock, uint64_t step_counts)
@@ -719,6 +785,8 @@ void ImageRunner::check_image(const std::string &path) { (void)load_checked(path
 ImageRunner::~ImageRunner() = default;
 
 void ImageRunner::run() { core_->run(); }
+
+void ImageRunner::attach_debugger(Debugger &debugger) { core_->attach(debugger); }
 
 const ElfImage &ImageRunner::image() const { return core_->image; }
 

@@ -8,6 +8,7 @@
 #include "core/bus.h"
 #include "core/clock.h"
 #include "core/cpu.h"
+#include "iss/debugger.h"
 #include "iss/elf_image.h"
 
 #include <cstdint>
@@ -49,6 +50,10 @@ public:
     // Runs the core from its reset entry until the run ends, and ends as a host run does:
     // Stop once the SC has its last result, CoreStopped where the core stops.
     void run();
+
+    // Hands the core to `debugger` (which must outlive the run): it stops before the first
+    // instruction and runs only as the debugger says.
+    void attach_debugger(Debugger &debugger);
 
     // Test-side handles.
     const ElfImage &image() const;

@@ -7,7 +7,13 @@ class Bus;
 class Cpu;
 } // namespace vboard
 
+#include <cstdint>
+
 namespace vboard::port {
+
+// Addresses below 4 TiB belong to the board; the firmware's own buffers on the PC lie
+// far above (the host build is position independent).
+inline constexpr uint64_t kHostMemoryStart = uint64_t{1} << 42;
 
 // Attaching checks once that the firmware's own memory lies above the platform's address
 // range, so that no host buffer can be mistaken for a platform address.

@@ -22,10 +22,6 @@ namespace vboard::port {
 
 namespace {
 
-// Addresses below 4 TiB belong to the board; the firmware's own buffers on the PC lie
-// far above (the host build is position independent).
-constexpr UINTPTR kHostMemoryStart = UINTPTR{1} << 42;
-
 Bus *g_bus = nullptr;
 Cpu *g_cpu = nullptr;
 

@@ -1,6 +1,7 @@
 // The GPIO driver: binding an instance by base address, the one register access of each
 // channel operation, and the argument checks that stop the core before any access.
 #include "attached_board.h"
+#include "bus_accesses.h"
 
 #include "kgpio.h"
 #include "kstatus.h"
@@ -13,8 +14,6 @@
 
 namespace {
 
-using vboard::TraceEntry;
-
 // A block that is in no configuration row: the dual block of the channel-2 cases.
 constexpr UINTPTR kSpareBase = 0xB00D0000;
 
@@ -22,17 +21,7 @@ struct GpioBoard : AttachedBoard {
     GpioBoard() { board.trace().keep(true, vboard::Trace::Scope::BusOnly); }
 
     // "W 0xB0110000 0xF": the bus accesses so far.
-    std::vector<std::string> accesses() const
-    {
-        std::vector<std::string> out;
-        for (const TraceEntry &e : const_cast<vboard::Board &>(board).trace().entries()) {
-            char text[64];
-            std::snprintf(text, sizeof text, "%c 0x%llX 0x%llX", e.kind == TraceEntry::Kind::Write ? 'W' : 'R',
-                          static_cast<unsigned long long>(e.address), static_cast<unsigned long long>(e.value));
-            out.push_back(text);
-        }
-        return out;
-    }
+    std::vector<std::string> accesses() const { return bus_accesses(const_cast<vboard::Board &>(board).trace()); }
 };
 
 struct InitCase {

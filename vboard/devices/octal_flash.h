@@ -1,0 +1,118 @@
+// The board's OSPI boot flash, a MT25Q/MT35X-class NOR part, as its controller sees it on
+// chip select 0: one command at a time (opcode, address, dummy cycles, data). It has a
+// write-enable latch, a status and a flag status register whose ready bit is clear while
+// a program or an erase is busy, a volatile configuration register, 3- and 4-byte
+// addressing, page program (bits only go from 1 to 0), 4 KiB and 64 KiB erase, and reads
+// that check their dummy cycles: a read with the wrong count returns its data shifted by
+// the difference, as a real part's bus would. Its hardware reset input is active low.
+// Contents persist for the whole run.
+#pragma once
+
+#include "core/clock.h"
+#include "devices/ospi_config.h"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace vboard {
+
+// One command on the SPI lines, as the controller drives it.
+struct SpiCommand {
+    uint8_t opcode = 0;
+    unsigned address_bytes = 0; // 0: no address phase
+    uint32_t address = 0;
+    unsigned dummy_cycles = 0;
+    unsigned data_lines = 1; // lines of the data phase: 1, 2, 4 or 8
+    bool ddr = false;        // data on both clock edges
+    std::vector<uint8_t> write_data;
+    size_t read_count = 0; // bytes the controller samples in the data phase
+};
+
+class OctalFlash {
+public:
+    static constexpr uint32_t kSubSectorSize = 4096;
+    static constexpr uint32_t kSectorSize = 0x10000;
+    static constexpr uint32_t kPageSize = 256;
+    // Power-on value of the volatile configuration register: default dummy cycles, XIP
+    // off, continuous wrap.
+    static constexpr uint8_t kConfigDefault = 0xFB;
+    // From reset released to the first command the part accepts.
+    static constexpr double kResetRecoveryUs = 40;
+
+    // Status register (0x05) and flag status register (0x70) bits.
+    static constexpr uint8_t kSrWip = 0x01;
+    static constexpr uint8_t kSrWel = 0x02;
+    static constexpr uint8_t kFsrReady = 0x80;
+    static constexpr uint8_t kFsr4ByteAddressing = 0x01;
+
+    OctalFlash(VirtualClock &clock, const OspiConfig &config);
+
+    // Dummy cycles the part inserts before the data of a read command at its default
+    // configuration (0 for commands without them).
+    static unsigned dummy_cycles_for(uint8_t opcode);
+
+    // Runs one command; returns the `read_count` bytes the controller samples (all 1s
+    // where the part drives nothing).
+    std::vector<uint8_t> execute(const SpiCommand &command);
+
+    // The reset input (MIO 12): low holds the part in reset; releasing it returns the part
+    // to its power-on state after the recovery time.
+    void set_reset_line(bool high);
+
+    // Test-side handle.
+    std::vector<uint8_t> contents(uint32_t address, size_t count) const;
+    std::vector<uint8_t> power_on_contents(uint32_t address, size_t count) const;
+    void fill(uint32_t address, const std::vector<uint8_t> &bytes);
+    bool ready() const { return !busy_ && !stuck_; }
+    bool four_byte_addressing() const { return four_byte_; }
+    bool write_enabled() const { return wel_; }
+    uint8_t config_register() const { return config_; }
+    unsigned programs() const { return programs_; }
+    unsigned erases() const { return erases_; }
+    unsigned resets() const { return resets_; }
+    uint32_t capacity() const { return capacity_; }
+    bool subsector0_unchanged() const;
+    // {"id": "0x20BB18", "programs": n, "erases": n, "subsector0_unchanged": bool}
+    nlohmann::json report() const;
+
+private:
+    using SubSector = std::array<uint8_t, kSubSectorSize>;
+
+    uint8_t power_on_byte(uint32_t address) const;
+    uint8_t byte_at(uint32_t address) const;
+    SubSector &writable(uint32_t address);
+    std::optional<unsigned> address_bytes_for(uint8_t opcode) const;
+    std::vector<uint8_t> read_phase(const SpiCommand &c, unsigned expected_dummy, const std::vector<uint8_t> &data) const;
+    std::vector<uint8_t> array_read(uint32_t address, size_t count) const;
+    void program(uint32_t address, const std::vector<uint8_t> &data);
+    void erase(uint32_t address, uint32_t size);
+    void start_busy(double microseconds);
+    void count_towards_stuck(OspiConfig::Fault::After after, unsigned count);
+    void power_on_state();
+
+    VirtualClock &clock_;
+    OspiConfig config_in_;
+    uint32_t capacity_;
+    std::map<uint32_t, SubSector> written_; // sub-sectors changed since power-on, by base
+
+    bool wel_ = false;
+    bool four_byte_ = false;
+    uint8_t config_ = kConfigDefault;
+    bool busy_ = false;
+    bool stuck_ = false; // never ready again (fault)
+    bool in_reset_ = false;
+    uint64_t generation_ = 0; // bumps at each reset so a pending busy end is dropped
+    uint64_t accepting_from_ = 0;
+
+    unsigned programs_ = 0;
+    unsigned erases_ = 0;
+    unsigned enters_4byte_ = 0;
+    unsigned resets_ = 0;
+};
+
+} // namespace vboard

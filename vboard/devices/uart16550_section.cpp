@@ -1,0 +1,16 @@
+// Scenario section "pl_uart".
+#include "uart16550.h"
+
+namespace vboard {
+
+Uart16550Config read_pl_uart_section(const ScenarioReader &r, const nlohmann::json &value, const std::string &key)
+{
+    using json = nlohmann::json;
+    Uart16550Config c;
+    r.object(value, key, {
+        {"stuck", [&](const json &x, const std::string &k) { c.stuck = r.boolean(x, k); }},
+    });
+    return c;
+}
+
+} // namespace vboard
