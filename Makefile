@@ -1,6 +1,6 @@
 # Thin wrappers over the CMake presets. `make run ARGS="--run 0x1"` passes options to the
 # virtual board.
-.PHONY: all bootstrap host aarch64 run test approve coverage image clean
+.PHONY: all bootstrap host aarch64 host-sanitize run test fuzz approve coverage bench-dram bench-ospi image clean
 
 all: host
 
@@ -15,12 +15,23 @@ aarch64: bootstrap
 	@cmake --preset aarch64 >/dev/null
 	@cmake --build --preset aarch64
 
+# The host build under AddressSanitizer and UndefinedBehaviorSanitizer, with the fuzz targets.
+host-sanitize: bootstrap
+	@cmake --preset host-sanitize >/dev/null
+	@cmake --build --preset host-sanitize
+
 # A failed board test (exit 1) is a result of the run, not a failure of make.
 run: host
 	@build/host/tqb710-sim $(ARGS) || [ $$? -eq 1 ]
 
-test: host aarch64
+test: host aarch64 host-sanitize
 	@ctest --preset host
+	@ctest --preset host-sanitize
+
+# Each fuzz target for FUZZ_SECONDS (default 60); `make fuzz FUZZ_SECONDS=600`.
+FUZZ_SECONDS ?= 60
+fuzz: host-sanitize
+	@scripts/fuzz $(FUZZ_SECONDS)
 
 # Re-records the catalogue's approved transcripts (scenarios/*.transcript) after a reviewed
 # change; `make approve SCENARIOS=scenarios/x.json` records only those.
@@ -31,6 +42,15 @@ approve: host
 # build/coverage/report/index.html, and the figures on the terminal.
 coverage: bootstrap
 	@scripts/coverage
+
+# Speed of the DRAM test: healthy on the host and on the image, the image with one DDR
+# fault, and a broken memory printing over a million lines (console rate, peak memory).
+bench-dram: host aarch64
+	@scripts/bench-dram build/host/tqb710-sim build/aarch64/tqb710_bit.elf
+
+# Speed of the OSPI flash test, on the host and on the image.
+bench-ospi: host aarch64
+	@scripts/bench-ospi build/host/tqb710-sim build/aarch64/tqb710_bit.elf
 
 image: aarch64
 	@cmake --build --preset aarch64 --target image_size_report -- --quiet

@@ -73,6 +73,8 @@ Board::Board(const Scenario &scenario) : scenario_(scenario)
     bus_.map(GicV3::kDistBase, GicV3::kDistSize, gic_.distributor());
     bus_.map(GicV3::kRedistBase, GicV3::kRedistSize, gic_.redistributors());
     bus_.map(Uart16550::kBase, Uart16550::kSize, pl_uart_);
+    for (unsigned i = 0; i < Ddr::kRegions.size(); ++i)
+        bus_.map(Ddr::kRegions[i].base, Ddr::kRegions[i].size, ddr_.region(i));
     wire_gpio(scenario);
     wire_ospi();
     operator_ = std::make_unique<OperatorAgent>(
@@ -82,13 +84,22 @@ Board::Board(const Scenario &scenario) : scenario_(scenario)
 
     uart_.on_transmit([this](uint8_t byte) { console_lines_.feed(byte); });
     uart_.set_tx_full_polls(scenario.console_tx_full_polls);
-    debug_host_.set_present(scenario.dcc_host.present);
-    debug_host_.set_drain_delay(VirtualClock::counts_from_us(scenario.dcc_host.drain_us));
+    debug_host_.configure(scenario.dcc_host);
     cpu_.set_step(scenario.step_counts);
     cpu_.set_affinity(scenario.cpu.cluster, scenario.cpu.core);
     cpu_.poke(SysReg::currentel, uint64_t{scenario.cpu.el & 3} << 2);
-    if (!scenario.image.empty())
-        image_runner_ = std::make_unique<iss::ImageRunner>(scenario.image, bus_, cpu_, clock_, scenario.step_counts);
+    if (!scenario.image.empty()) {
+        // Healthy DDR stays the core model's own memory; where a fault acts, the model answers.
+        std::vector<iss::ImageRunner::Range> ddr_on_bus;
+        for (const Ddr::Range &r : ddr_.faulty_ranges(iss::ImageRunner::kPageSize))
+            ddr_on_bus.push_back(iss::ImageRunner::Range{r.base, r.size});
+        image_runner_ =
+            std::make_unique<iss::ImageRunner>(scenario.image, bus_, cpu_, clock_, scenario.step_counts, ddr_on_bus);
+    } else {
+        // The firmware compiled into the virtual board starts at main: the core is as the
+        // boot code leaves it, with both caches on.
+        cpu_.poke(SysReg::sctlr_el3, Cpu::kSctlrC | Cpu::kSctlrI);
+    }
 
     const double watchdog_s = scenario.watchdog_s;
     clock_.schedule_at(VirtualClock::counts_from_seconds(watchdog_s), [watchdog_s] {
@@ -199,12 +210,16 @@ RunReport Board::power_on()
     }
     report.batches = sc_.batches();
     report.console = uart_.transmitted();
+    report.console_left_out = uart_.transmitted_left_out();
     report.led_writes = led_writes_;
     report.virtual_s = clock_.seconds();
     report.devices["rtc"] = rtc_.report();
     report.devices["gic"] = gic_.report();
     report.devices["pl_uart"] = pl_uart_.report();
     report.devices["flash"] = flash_.report();
+    report.devices["debug_channel"] = debug_host_.report();
+    report.devices["cpu"] = cpu_.report();
+    report.devices["ddr"] = ddr_.report();
     return report;
 }
 

@@ -10,6 +10,7 @@
 #include "devices/axi_gpio.h"
 #include "devices/boot_status.h"
 #include "devices/console_lines.h"
+#include "devices/ddr.h"
 #include "devices/debug_host.h"
 #include "devices/gic_v3.h"
 #include "devices/octal_flash.h"
@@ -95,6 +96,7 @@ public:
     OspiController &ospi() { return ospi_; }
     PmcIouSlcr &pmc_iou() { return pmc_iou_; }
     PmcGpio &pmc_gpio() { return pmc_gpio_; }
+    Ddr &ddr() { return ddr_; }
     // The core model running the scenario's image; std::logic_error when it names none.
     iss::ImageRunner &image_runner();
     AxiGpio &gpio(uint64_t base);
@@ -130,6 +132,7 @@ private:
     OctalFlash flash_{clock_, scenario_.ospi};
     OspiController ospi_{clock_, flash_, scenario_.ospi,
                          [this](uint64_t address, const std::vector<uint8_t> &bytes) { write_memory(address, bytes); }};
+    Ddr ddr_{scenario_.ddr, [this] { return cpu_.data_cache_on(); }};
     std::vector<std::pair<uint64_t, std::unique_ptr<AxiGpio>>> gpios_;
     std::unique_ptr<OperatorAgent> operator_;
     std::unique_ptr<iss::ImageRunner> image_runner_;

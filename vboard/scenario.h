@@ -3,10 +3,12 @@
 // that drains the channel.
 #pragma once
 
+#include "devices/debug_host.h"
 #include "devices/gic_v3.h"
 #include "devices/rtc.h"
 #include "devices/uart16550.h"
 #include "devices/ospi_config.h"
+#include "devices/ddr.h"
 
 #include <cstdint>
 #include <map>
@@ -53,10 +55,7 @@ struct Scenario {
     // Clocks not named read their nominal frequency.
     std::map<std::string, std::vector<uint32_t>> clock_counts;
 
-    struct DccHost {
-        bool present = true;
-        double drain_us = 1;
-    } dcc_host;
+    DebugHost::Config dcc_host;
 
     struct Cpu {
         unsigned cluster = 0;
@@ -73,6 +72,7 @@ struct Scenario {
     Uart16550Config pl_uart;
     // The OSPI boot flash and its controller (scenario key "ospi").
     OspiConfig ospi;
+    DdrConfig ddr;
 
     unsigned console_tx_full_polls = 0;
     uint64_t step_counts = 100;

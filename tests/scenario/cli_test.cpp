@@ -102,6 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"--scenario /nonexistent/s.json", "scenario /nonexistent/s.json: cannot be read"},
                     UsageCase{"--json /nonexistent/dir/r.json", "--json /nonexistent/dir/r.json: cannot be written"},
                     UsageCase{"--transcript /nonexistent/dir/t", "--transcript /nonexistent/dir/t: cannot be written"},
+                    UsageCase{"--junit /nonexistent/dir/j.xml", "--junit /nonexistent/dir/j.xml: cannot be written"},
                     UsageCase{"/nonexistent/a.json --scenario /nonexistent/b.json",
                               "scenario /nonexistent/a.json: given besides --scenario /nonexistent/b.json; name one scenario"},
                     UsageCase{"/nonexistent/a.json /nonexistent/b.json", "/nonexistent/b.json"},
@@ -148,7 +149,7 @@ TEST(Cli, HelpListsEveryOption)
 {
     const Result r = sim("--help");
     EXPECT_EQ(r.status, 0);
-    for (const char *option : {"--name", "--run", "--scenario", "--json", "--transcript", "--trace-bus", "--step", "--quiet"})
+    for (const char *option : {"--name", "--run", "--scenario", "--json", "--transcript", "--junit", "--trace-bus", "--step", "--quiet"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 

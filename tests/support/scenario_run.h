@@ -12,10 +12,12 @@
 vboard::RunReport run_scenario(const vboard::Scenario &scenario);
 
 // Runs `scenario` in a process of its own with the board at hand: `inspect` is called
-// after the run with the board (its bus trace kept) and the report, to look at register
-// sequences and model state. Failures inside `inspect` fail the calling test.
+// after the run with the board (its bus trace kept, unless `keep_bus_trace` is false for a
+// run of millions of polls) and the report, to look at register sequences and model
+// state. Failures inside `inspect` fail the calling test.
 void run_and_inspect(const vboard::Scenario &scenario,
-                     const std::function<void(vboard::Board &, const vboard::RunReport &)> &inspect);
+                     const std::function<void(vboard::Board &, const vboard::RunReport &)> &inspect,
+                     bool keep_bus_trace = true);
 
 // What a test printed between its banner and its result line, in the nth run of it (0
 // the first); a text in angle brackets when the console has no such run.

@@ -36,6 +36,7 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
     std::optional<std::string> scenario_argument;
     std::optional<std::string> json_path;
     std::optional<std::string> transcript_path;
+    std::optional<std::string> junit_path;
     std::optional<std::string> vcd_path;
     std::optional<std::string> step;
     std::optional<std::string> image;
@@ -52,6 +53,7 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
     app.add_option("--json", json_path, "write the run's report as JSON to this file");
     app.add_option("--transcript", transcript_path,
                    "write the run's transcript (console, test results, result registers; no times) to this file");
+    app.add_option("--junit", junit_path, "write the run as JUnit XML, one testsuite per batch, to this file");
     app.add_option("--vcd", vcd_path, "write a Value Change Dump of the LEDs, push buttons and DIP switches to this file");
     app.add_flag("--trace-bus", trace_bus, "print every bus access to standard error");
     app.add_option("--step", step, "counts of virtual time per read of the count register (default 100)");
@@ -112,6 +114,7 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
     }
     options.json_path = json_path;
     options.transcript_path = transcript_path;
+    options.junit_path = junit_path;
     options.quiet = quiet;
     options.streams.echo_console = !quiet;
     options.streams.trace_bus = trace_bus;

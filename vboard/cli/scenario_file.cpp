@@ -163,13 +163,7 @@ void apply_scenario_json(const json &root, Scenario &s, const std::string &origi
                  s.clock_counts[name] = clock_readings(r, counts, path, Board::kClockCounterWidth);
              }
          }},
-        {"dcc_host",
-         [&](const json &v, const std::string &k) {
-             r.object(v, k, {
-                 {"present", [&](const json &x, const std::string &kk) { s.dcc_host.present = r.boolean(x, kk); }},
-                 {"drain_us", [&](const json &x, const std::string &kk) { s.dcc_host.drain_us = r.seconds(x, kk, true); }},
-             });
-         }},
+        {"dcc_host", [&](const json &v, const std::string &k) { s.dcc_host = read_dcc_host_section(r, v, k); }},
         {"cpu",
          [&](const json &v, const std::string &k) {
              r.object(v, k, {
@@ -178,6 +172,7 @@ void apply_scenario_json(const json &root, Scenario &s, const std::string &origi
                  {"el", [&](const json &x, const std::string &kk) { s.cpu.el = static_cast<unsigned>(r.number(x, kk, 3)); }},
              });
          }},
+        {"ddr", [&](const json &v, const std::string &k) { s.ddr = read_ddr_section(r, v, k); }},
         {"console_uart",
          [&](const json &v, const std::string &k) {
              r.object(v, k, {

@@ -1,9 +1,10 @@
 // The console UART, an Arm PL011 as far as the firmware uses it: the data register and
 // the flag register. It is set up before the firmware starts; bytes written go out at
-// once to whoever listens. Fault knob: a number of flag-register polls that report the
+// once to whoever listens, and into a record of bounded size. Fault knob: a number of flag-register polls that report the
 // transmit FIFO full after each byte.
 #pragma once
 
+#include "core/bounded_text.h"
 #include "core/register_block.h"
 
 #include <cstdint>
@@ -22,10 +23,17 @@ public:
     static constexpr uint32_t kFrRxfe = 1U << 4;
     static constexpr uint32_t kFrTxff = 1U << 5;
 
+    // What the record of transmitted bytes keeps at most: this many from the start and
+    // as many from the end (listeners see every byte).
+    static constexpr size_t kRecordHead = 4 << 20;
+    static constexpr size_t kRecordTail = 4 << 20;
+
     Pl011();
 
-    // Test-side handle.
-    const std::string &transmitted() const { return tx_; }
+    // Test-side handle: every byte sent, or the first and last kRecordHead/kRecordTail
+    // bytes around a marker once more were sent.
+    std::string transmitted() const { return tx_.text(); }
+    uint64_t transmitted_left_out() const { return tx_.left_out(); }
     void on_transmit(std::function<void(uint8_t)> listener) { listeners_.push_back(std::move(listener)); }
     // A received character with its error flags in bits 11:8 of the data register.
     void receive(uint16_t data_register_value) { rx_.push_back(data_register_value); }
@@ -36,7 +44,7 @@ private:
     uint32_t read_data();
     void write_data(uint32_t value);
 
-    std::string tx_;
+    BoundedText tx_{kRecordHead, kRecordTail};
     std::deque<uint16_t> rx_;
     std::vector<std::function<void(uint8_t)>> listeners_;
     unsigned tx_full_polls_ = 0;

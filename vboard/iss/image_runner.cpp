@@ -96,7 +96,7 @@ ElfImage load_checked(const std::string &path)
     ElfImage image = ElfImage::load(path);
     constexpr uint64_t kOcmEnd = ImageRunner::kOcmBase + ImageRunner::kOcmSize;
     for (const ElfSegment &s : image.segments()) {
-        if (s.address < ImageRunner::kOcmBase || s.address + s.memory_size > kOcmEnd)
+        if (s.address < ImageRunner::kOcmBase || s.address >= kOcmEnd || s.memory_size > kOcmEnd - s.address)
             throw ElfError(path + ": the loadable segment at " + hex(s.address) + " does not lie in OCM (" +
                            hex(ImageRunner::kOcmBase) + " to " + hex(kOcmEnd - 1) + ")");
     }
@@ -120,12 +120,13 @@ uc_engine *open_engine()
 } // namespace
 
 struct ImageRunner::Core {
-    Core(const std::string &path, Bus &bus_, Cpu &cpu_, VirtualClock &clock_, uint64_t step)
+    Core(const std::string &path, Bus &bus_, Cpu &cpu_, VirtualClock &clock_, uint64_t step,
+         const std::vector<Range> &ddr_on_bus)
         : image(load_checked(path)), bus(bus_), cpu(cpu_), clock(clock_), base_step(step), engine(open_engine()),
           uc(engine.get())
     {
         check(uc_ctl_set_cpu_model(uc, UC_CPU_ARM64_A72), "selecting the Cortex-A72");
-        map_memory();
+        map_memory(ddr_on_bus);
         load();
         install_hooks();
     }
@@ -143,24 +144,41 @@ struct ImageRunner::Core {
         uint64_t base;
     };
 
-    void map_memory()
+    void map_bus(uint64_t start, uint64_t end)
     {
-        check(uc_mem_map(uc, kDdr0Base, kDdr0Size, UC_PROT_ALL), "mapping DDR region 0");
-        check(uc_mem_map(uc, kDdr1Base, kDdr1Size, UC_PROT_ALL), "mapping DDR region 1");
+        mmio_windows.push_back(std::make_unique<MmioWindow>(MmioWindow{this, start}));
+        check(uc_mmio_map(uc, start, end - start, &Core::mmio_read, mmio_windows.back().get(), &Core::mmio_write,
+                          mmio_windows.back().get()),
+              "mapping the bus");
+    }
+
+    // DDR is plain memory except the ranges in `ddr_on_bus` (sorted, page-aligned), which
+    // the board's DDR model answers through the bus.
+    void map_memory(const std::vector<Range> &ddr_on_bus)
+    {
+        for (const auto &[base, size] : {std::pair{kDdr0Base, kDdr0Size}, std::pair{kDdr1Base, kDdr1Size}}) {
+            uint64_t at = base;
+            for (const Range &r : ddr_on_bus) {
+                if (r.base % kPageSize != 0 || r.size % kPageSize != 0)
+                    throw std::logic_error("DDR ranges for the bus must be whole pages");
+                if (r.base < base || r.base >= base + size)
+                    continue;
+                if (r.base < at || r.base + r.size > base + size)
+                    throw std::logic_error("DDR ranges for the bus must be sorted and lie in one region each");
+                if (r.base > at)
+                    check(uc_mem_map(uc, at, r.base - at, UC_PROT_ALL), "mapping DDR");
+                map_bus(r.base, r.base + r.size);
+                at = r.base + r.size;
+            }
+            if (at < base + size)
+                check(uc_mem_map(uc, at, base + size - at, UC_PROT_ALL), "mapping DDR");
+        }
         check(uc_mem_map(uc, kOcmBase, kOcmSize, UC_PROT_ALL), "mapping OCM");
         // Everything else the 42-bit physical space holds is the board's bus: the bus
         // answers for its devices and stops the run at an address nothing claims.
-        const std::pair<uint64_t, uint64_t> windows[] = {
-            {kDdr0Base + kDdr0Size, kOcmBase},
-            {kOcmBase + kOcmSize, kDdr1Base},
-            {kDdr1Base + kDdr1Size, kPhysicalTop},
-        };
-        for (const auto &[start, end] : windows) {
-            mmio_windows.push_back(std::make_unique<MmioWindow>(MmioWindow{this, start}));
-            check(uc_mmio_map(uc, start, end - start, &Core::mmio_read, mmio_windows.back().get(), &Core::mmio_write,
-                              mmio_windows.back().get()),
-                  "mapping the bus");
-        }
+        map_bus(kDdr0Base + kDdr0Size, kOcmBase);
+        map_bus(kOcmBase + kOcmSize, kDdr1Base);
+        map_bus(kDdr1Base + kDdr1Size, kPhysicalTop);
     }
 
     void load()
@@ -401,7 +419,7 @@ struct ImageRunner::Core {
     // handlers never return, so nothing sees that.
     bool translation_fault(uint64_t address, bool is_write)
     {
-        if ((cpu.peek(SysReg::sctlr_el3) & kSctlrM) == 0)
+        if ((cpu.peek(SysReg::sctlr_el3) & kSctlrM) == 0 || in_ddr(address))
             return false;
         const WalkResult w = walk(address);
         if (w.mapped)
@@ -409,6 +427,13 @@ struct ImageRunner::Core {
         take_exception(kEcDataAbortSameEl, (kFscTranslation + w.level) | (is_write ? kIssWnR : 0), access_pc(address),
                        address, "data abort at " + hex(address));
         return true;
+    }
+
+    // DDR is mapped by the tables, as the plain memory around it: no walk for the DDR
+    // ranges that reach the bus either.
+    static bool in_ddr(uint64_t address)
+    {
+        return address - kDdr0Base < kDdr0Size || address - kDdr1Base < kDdr1Size;
     }
 
     // ---- hooks ----------------------------------------------------------------------
@@ -775,8 +800,9 @@ struct ImageRunner::Core {
     std::atomic<bool> interrupt_requested = false; // set from the debugger's thread
 };
 
-ImageRunner::ImageRunner(const std::string &path, Bus &bus, Cpu &cpu, VirtualClock &clock, uint64_t step_counts)
-    : core_(std::make_unique<Core>(path, bus, cpu, clock, step_counts))
+ImageRunner::ImageRunner(const std::string &path, Bus &bus, Cpu &cpu, VirtualClock &clock, uint64_t step_counts,
+                         const std::vector<Range> &ddr_on_bus)
+    : core_(std::make_unique<Core>(path, bus, cpu, clock, step_counts, ddr_on_bus))
 {
 }
 

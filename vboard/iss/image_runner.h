@@ -22,7 +22,7 @@ namespace vboard::iss {
 class ImageRunner {
 public:
     // The physical memory the image runs in: DDR and OCM are plain memory, every other
-    // address below 4 TiB is the board's bus.
+    // address below 4 TiB is the board's bus (and so are the DDR ranges the board asks for).
     static constexpr uint64_t kOcmBase = 0xBBE00000;
     static constexpr uint64_t kOcmSize = 0x200000;
     static constexpr uint64_t kDdr0Base = 0x0;
@@ -30,6 +30,13 @@ public:
     static constexpr uint64_t kDdr1Base = 0x800000000;
     static constexpr uint64_t kDdr1Size = 0x180000000;
     static constexpr uint64_t kPhysicalTop = 1ULL << 42;
+    // The core model maps memory in pages of this size.
+    static constexpr uint64_t kPageSize = 0x1000;
+
+    struct Range {
+        uint64_t base;
+        uint64_t size;
+    };
 
     // While the firmware does nothing but read CNTPCT_EL0 with one instruction (a wait),
     // each read moves virtual time by more than the scenario's step: by 1/kStepGrowthDivisor
@@ -42,7 +49,10 @@ public:
     static void check_image(const std::string &path);
 
     // Loads the image (ElfError as check_image says) with the core at its reset entry.
-    ImageRunner(const std::string &path, Bus &bus, Cpu &cpu, VirtualClock &clock, uint64_t step_counts);
+    // `ddr_on_bus`: page-aligned DDR ranges that reach the bus (the board's DDR model)
+    // instead of the core model's memory.
+    ImageRunner(const std::string &path, Bus &bus, Cpu &cpu, VirtualClock &clock, uint64_t step_counts,
+                const std::vector<Range> &ddr_on_bus = {});
     ~ImageRunner();
     ImageRunner(const ImageRunner &) = delete;
     ImageRunner &operator=(const ImageRunner &) = delete;

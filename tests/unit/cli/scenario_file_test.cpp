@@ -18,9 +18,10 @@ TEST(ScenarioFile, EveryKeySetsItsField)
         "description": "a board named ABC", "board_name": "ABC", "batches": [1, "0x101", "0b10"],
         "sc": {"silent": true, "words": [4407873, "0x0"]},
         "clock_counts": {"CLK95211_OUT0_SYSCLK2": 3355444, "CLK95314_OUT2_B206_REFCLK1": [0, "0x400000"]},
-        "dcc_host": {"present": false, "drain_us": 2.5},
+        "dcc_host": {"present": false, "drain_us": 2.5, "detach_s": 3},
         "cpu": {"cluster": 1, "core": 2, "el": 1},
         "console_uart": {"tx_full_polls": 3},
+        "ddr": {"faults": [{"kind": "dead", "from": "0x800000000"}]},
         "step_counts": 7, "watchdog_s": 12.5})"),
                         s, "test");
     EXPECT_EQ(s.description, "a board named ABC");
@@ -32,10 +33,14 @@ TEST(ScenarioFile, EveryKeySetsItsField)
     EXPECT_EQ(s.clock_counts.at("CLK95314_OUT2_B206_REFCLK1"), (std::vector<uint32_t>{0, 0x400000}));
     EXPECT_FALSE(s.dcc_host.present);
     EXPECT_EQ(s.dcc_host.drain_us, 2.5);
+    EXPECT_EQ(s.dcc_host.detach_s, 3.0);
     EXPECT_EQ(s.cpu.cluster, 1U);
     EXPECT_EQ(s.cpu.core, 2U);
     EXPECT_EQ(s.cpu.el, 1U);
     EXPECT_EQ(s.console_tx_full_polls, 3U);
+    ASSERT_EQ(s.ddr.faults.size(), 1U);
+    EXPECT_EQ(s.ddr.faults[0].kind, vboard::DdrFault::Kind::Dead);
+    EXPECT_EQ(s.ddr.faults[0].to, 0x800000000U);
     EXPECT_EQ(s.step_counts, 7U);
     EXPECT_EQ(s.watchdog_s, 12.5);
 }
@@ -79,6 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{R"({"clock_counts": {"CLK95211_OUT0_SYSCLK2": []}})",
                 "scenario f.json: 'clock_counts.CLK95211_OUT0_SYSCLK2' must hold at least one count"},
         BadCase{R"({"dcc_host": {"drain_us": -1}})", "scenario f.json: 'dcc_host.drain_us' must be a number of 0 or more"},
+        BadCase{R"({"dcc_host": {"detach_s": "soon"}})", "scenario f.json: 'dcc_host.detach_s' must be a number of 0 or more"},
         BadCase{R"({"step_counts": 0})", "scenario f.json: 'step_counts' must be at least 1: time would never move"},
         BadCase{R"({"watchdog_s": 0})", "scenario f.json: 'watchdog_s' must be a number above 0"},
         BadCase{R"({"cpu": {"core": 256}})", "scenario f.json: 'cpu.core' must be a whole number from 0 to 255"},
