@@ -1,6 +1,6 @@
 # Thin wrappers over the CMake presets. `make run ARGS="--run 0x1"` passes options to the
 # virtual board.
-.PHONY: all bootstrap host aarch64 host-sanitize run test fuzz approve coverage bench-dram bench-ospi image clean
+.PHONY: all bootstrap host aarch64 host-sanitize sanitize-test run test fuzz approve coverage bench-dram bench-ospi image clean
 
 all: host
 
@@ -24,8 +24,11 @@ host-sanitize: bootstrap
 run: host
 	@build/host/tqb710-sim $(ARGS) || [ $$? -eq 1 ]
 
-test: host aarch64 host-sanitize
+test: host aarch64
 	@ctest --preset host
+
+# The host tests again in the sanitizer build, with the fuzz targets' corpus replays.
+sanitize-test: host-sanitize
 	@ctest --preset host-sanitize
 
 # Each fuzz target for FUZZ_SECONDS (default 60); `make fuzz FUZZ_SECONDS=600`.
