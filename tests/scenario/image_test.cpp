@@ -81,7 +81,14 @@ TEST_P(ImageMatchesHost, SameConsoleAndResults)
     ASSERT_FALSE(image.stopped) << image.stopped->reason << " in " << image.stopped->where;
     EXPECT_FALSE(host.stopped);
     EXPECT_EQ(image.console, host.console);
-    EXPECT_EQ(image.devices, host.devices);
+    // An image run keeps healthy DDR in the core model's own memory, so only the DDR model's
+    // storage differs; every device's state must match.
+    auto devices_but_ddr_storage = [](nlohmann::json devices) {
+        if (devices.contains("ddr"))
+            devices["ddr"].erase("allocated_bytes");
+        return devices;
+    };
+    EXPECT_EQ(devices_but_ddr_storage(image.devices), devices_but_ddr_storage(host.devices));
     ASSERT_EQ(image.batches.size(), host.batches.size());
     for (size_t b = 0; b < host.batches.size(); ++b) {
         EXPECT_EQ(image.batches[b].request, host.batches[b].request) << "batch " << b;
