@@ -1,6 +1,6 @@
 # Thin wrappers over the CMake presets. `make run ARGS="--run 0x1"` passes options to the
 # virtual board.
-.PHONY: all bootstrap host aarch64 run test bench approve coverage image clean
+.PHONY: all bootstrap host aarch64 host-sanitize sanitize-test run test fuzz bench approve coverage image clean
 
 all: host
 
@@ -15,6 +15,11 @@ aarch64: bootstrap
 	@cmake --preset aarch64 >/dev/null
 	@cmake --build --preset aarch64
 
+# The host build under AddressSanitizer and UndefinedBehaviorSanitizer, with the fuzz targets.
+host-sanitize: bootstrap
+	@cmake --preset host-sanitize >/dev/null
+	@cmake --build --preset host-sanitize
+
 # A failed board test (exit 1) is a result of the run, not a failure of make.
 run: host
 	@build/host/tqb710-sim $(ARGS) || [ $$? -eq 1 ]
@@ -26,6 +31,15 @@ test: host aarch64
 # as no test asserts wall time.
 bench: host aarch64
 	@scripts/bench build/host/tqb710-sim build/aarch64/tqb710_bit.elf
+
+# The host tests again in the sanitizer build, with the fuzz targets' corpus replays.
+sanitize-test: host-sanitize
+	@ctest --preset host-sanitize
+
+# Each fuzz target for FUZZ_SECONDS (default 60); `make fuzz FUZZ_SECONDS=600`.
+FUZZ_SECONDS ?= 60
+fuzz: host-sanitize
+	@scripts/fuzz $(FUZZ_SECONDS)
 
 # Re-records the catalogue's approved transcripts (scenarios/*.transcript) after a reviewed
 # change; `make approve SCENARIOS=scenarios/x.json` records only those.

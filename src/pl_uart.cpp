@@ -39,7 +39,7 @@ int pl_uart_test(void)
 
     if (pluart_printf("Testing UART\r\n") != static_cast<u32>(KST_SUCCESS) ||
         pluart_printf("Hello world!\r\n") != static_cast<u32>(KST_SUCCESS)) {
-        kel_printf("PL UART transmitter is stuck: it took no byte\r\n");
+        kel_printf("PL UART transmitter is stuck: its holding register never emptied\r\n");
         return TEST_FAILED;
     }
     return TEST_COMPLETED;

@@ -1,6 +1,9 @@
 // Wiring of the TQB710's models from a scenario, and a power-on of the firmware.
 #include "board.h"
 
+#include "core/stall_guard.h"
+#include "port/abandonable_run.h"
+
 #include "port/attach.h"
 
 #include <cstdio>
@@ -73,6 +76,8 @@ Board::Board(const Scenario &scenario) : scenario_(scenario)
     bus_.map(GicV3::kDistBase, GicV3::kDistSize, gic_.distributor());
     bus_.map(GicV3::kRedistBase, GicV3::kRedistSize, gic_.redistributors());
     bus_.map(Uart16550::kBase, Uart16550::kSize, pl_uart_);
+    for (unsigned i = 0; i < Ddr::kRegions.size(); ++i)
+        bus_.map(Ddr::kRegions[i].base, Ddr::kRegions[i].size, ddr_.region(i));
     wire_gpio(scenario);
     wire_ospi();
     operator_ = std::make_unique<OperatorAgent>(
@@ -81,15 +86,23 @@ Board::Board(const Scenario &scenario) : scenario_(scenario)
     gpio(kLedBase).on_data_write(1, [this](uint32_t value) { led_writes_.push_back(LedWrite{clock_.seconds(), value}); });
 
     uart_.on_transmit([this](uint8_t byte) { console_lines_.feed(byte); });
-    uart_.set_tx_full_polls(scenario.console_tx_full_polls);
-    debug_host_.set_present(scenario.dcc_host.present);
-    debug_host_.set_drain_delay(VirtualClock::counts_from_us(scenario.dcc_host.drain_us));
+    debug_host_.configure(scenario.dcc_host);
     pacer_.set_fixed_step(scenario.step_counts);
     pacer_.set_access_cost(VirtualClock::counts_from_ns(static_cast<double>(scenario.bus_access_ns)));
     cpu_.set_affinity(scenario.cpu.cluster, scenario.cpu.core);
     cpu_.poke(SysReg::currentel, uint64_t{scenario.cpu.el & 3} << 2);
-    if (!scenario.image.empty())
-        image_runner_ = std::make_unique<iss::ImageRunner>(scenario.image, bus_, cpu_);
+    if (!scenario.image.empty()) {
+        // Healthy DDR stays the core model's own memory; where a fault acts, the model answers.
+        std::vector<iss::ImageRunner::Range> ddr_on_bus;
+        for (const Ddr::Range &r : ddr_.faulty_ranges(iss::ImageRunner::kPageSize))
+            ddr_on_bus.push_back(iss::ImageRunner::Range{r.base, r.size});
+        image_runner_ =
+            std::make_unique<iss::ImageRunner>(scenario.image, bus_, cpu_, ddr_on_bus);
+    } else {
+        // The firmware compiled into the virtual board starts at main: the core is as the
+        // boot code leaves it, with both caches on.
+        cpu_.poke(SysReg::sctlr_el3, Cpu::kSctlrC | Cpu::kSctlrI);
+    }
 
     const double watchdog_s = scenario.watchdog_s;
     clock_.schedule_at(VirtualClock::counts_from_seconds(watchdog_s), [watchdog_s] {
@@ -172,6 +185,58 @@ Board::Attachment::Attachment(Board &board) { port::attach(board.bus_, board.cpu
 
 Board::Attachment::~Attachment() { port::detach(); }
 
+std::string Board::stall_reason() const
+{
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%g", scenario_.stall_s);
+    return std::string("no progress for ") + seconds +
+           " s of wall time: virtual time stood still and nothing reached the bus";
+}
+
+std::string Board::last_access_made() const
+{
+    const Pacer::Access &last = pacer_.last_access();
+    char address[24];
+    std::snprintf(address, sizeof address, "0x%llX", static_cast<unsigned long long>(last.address));
+    switch (last.kind) {
+    case Pacer::Access::Kind::None:
+        return "before any access";
+    case Pacer::Access::Kind::CounterRead:
+        return "after a read of CNTPCT_EL0";
+    case Pacer::Access::Kind::Read:
+        return std::string("after a read of ") + address + " (" + bus_.describe(last.address) + ")";
+    case Pacer::Access::Kind::Write:
+        return std::string("after a write to ") + address + " (" + bus_.describe(last.address) + ")";
+    }
+    return {};
+}
+
+void Board::run_firmware_guarded()
+{
+    // With a debugger attached the core stands still whenever the debugger holds it; the
+    // debugger's own interrupt shows where a spinning core is.
+    const bool debugged = image_runner_ && image_runner_->debugged();
+    StallGuard::Watch watch;
+    if (image_runner_) {
+        watch.progress = [this] { return pacer_.progress() + image_runner_->progress(); };
+        watch.quiet = [this] { image_runner_->look_for_progress(); };
+        watch.stop = [this] { image_runner_->stop_stalled(stall_reason()); };
+    } else {
+        watch.progress = [this] { return pacer_.progress(); };
+        watch.stop = [] { port::abandon_run(); };
+    }
+    bool abandoned = false;
+    {
+        StallGuard guard(debugged ? 0 : scenario_.stall_s, std::move(watch));
+        if (image_runner_)
+            image_runner_->run();
+        else
+            abandoned = !port::run_abandonable(port::run_firmware);
+    }
+    if (abandoned)
+        throw CoreStopped{stall_reason(), last_access_made()};
+}
+
 RunReport Board::power_on()
 {
     static bool powered_on = false;
@@ -188,24 +253,27 @@ RunReport Board::power_on()
         script.batches = scenario_.batches;
         sc_.start(std::move(script));
         try {
-            if (image_runner_)
-                image_runner_->run();
-            else
-                port::run_firmware();
+            run_firmware_guarded();
             report.stopped = StopRecord{"main returned", "main"};
         } catch (const Stop &) {
         } catch (const CoreStopped &stopped) {
             report.stopped = StopRecord{stopped.reason, stopped.where};
         }
     }
+    // What the console UART still holds goes out after the run, as on the board.
+    uart_.drain();
     report.batches = sc_.batches();
     report.console = uart_.transmitted();
+    report.console_left_out = uart_.transmitted_left_out();
     report.led_writes = led_writes_;
     report.virtual_s = clock_.seconds();
     report.devices["rtc"] = rtc_.report();
     report.devices["gic"] = gic_.report();
     report.devices["pl_uart"] = pl_uart_.report();
     report.devices["flash"] = flash_.report();
+    report.devices["debug_channel"] = debug_host_.report();
+    report.devices["cpu"] = cpu_.report();
+    report.devices["ddr"] = ddr_.report();
     return report;
 }
 

@@ -11,6 +11,7 @@
 #include "devices/axi_gpio.h"
 #include "devices/boot_status.h"
 #include "devices/console_lines.h"
+#include "devices/ddr.h"
 #include "devices/debug_host.h"
 #include "devices/gic_v3.h"
 #include "devices/octal_flash.h"
@@ -80,6 +81,8 @@ public:
     VirtualClock &clock() { return clock_; }
     RunControl &control() { return control_; }
     Pacer &pacer() { return pacer_; }
+    // Where a stalled host run stands: the last access the firmware made.
+    std::string last_access_made() const;
     Trace &trace() { return trace_; }
     Bus &bus() { return bus_; }
     Cpu &cpu() { return cpu_; }
@@ -97,6 +100,7 @@ public:
     OspiController &ospi() { return ospi_; }
     PmcIouSlcr &pmc_iou() { return pmc_iou_; }
     PmcGpio &pmc_gpio() { return pmc_gpio_; }
+    Ddr &ddr() { return ddr_; }
     // The core model running the scenario's image; std::logic_error when it names none.
     iss::ImageRunner &image_runner();
     AxiGpio &gpio(uint64_t base);
@@ -106,6 +110,9 @@ public:
 
 private:
     void wire_gpio(const Scenario &scenario);
+    // Runs the firmware under the no-progress guard.
+    void run_firmware_guarded();
+    std::string stall_reason() const;
     void wire_ospi();
     // Bytes a bus master other than the core writes to memory: host memory above the
     // platform's range, else the image's memory or the bus.
@@ -120,10 +127,10 @@ private:
     SystemCounter counter_{clock_};
     DebugHost debug_host_{clock_};
     Cpu cpu_{clock_, control_, trace_, pacer_, counter_, debug_host_};
-    Pl011 uart_;
+    Pl011 uart_{clock_, scenario_.console_uart};
     ConsoleLines console_lines_;
     PmcGlobal pmc_;
-    ScAgent sc_{clock_, control_, pmc_, console_lines_};
+    ScAgent sc_{clock_, control_, pmc_, uart_, console_lines_};
     BootStatus boot_status_;
     Rtc rtc_{clock_, scenario_.rtc};
     GicV3 gic_{scenario_.gic};
@@ -133,6 +140,7 @@ private:
     OctalFlash flash_{clock_, scenario_.ospi};
     OspiController ospi_{clock_, flash_, scenario_.ospi,
                          [this](uint64_t address, const std::vector<uint8_t> &bytes) { write_memory(address, bytes); }};
+    Ddr ddr_{scenario_.ddr, [this] { return cpu_.data_cache_on(); }};
     std::vector<std::pair<uint64_t, std::unique_ptr<AxiGpio>>> gpios_;
     std::unique_ptr<OperatorAgent> operator_;
     std::unique_ptr<iss::ImageRunner> image_runner_;

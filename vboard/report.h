@@ -15,6 +15,10 @@ struct TestRecord {
     std::string name;
     std::optional<std::string> result; // "PASSED", "FAILED" or "COMPLETED"; none if the run ended first
     double virtual_s = 0;
+    // The test's part of the console, as byte offsets: from its banner to the end of its
+    // result line (console_end is 0 while the result line has not come).
+    size_t console_begin = 0;
+    size_t console_end = 0;
 };
 
 struct BatchRecord {
@@ -36,7 +40,10 @@ struct StopRecord {
 
 struct RunReport {
     std::vector<BatchRecord> batches;
+    // The console's bytes; past Pl011::kRecordHead + kRecordTail, the first and last of
+    // them around a marker, and how many were left out.
     std::string console;
+    uint64_t console_left_out = 0;
     std::vector<LedWrite> led_writes;
     double virtual_s = 0;
     double wall_s = 0;

@@ -3,8 +3,6 @@
 
 namespace vboard {
 
-namespace {
-
 std::string bytes_to_utf8(const std::string &bytes)
 {
     std::string text;
@@ -20,6 +18,8 @@ std::string bytes_to_utf8(const std::string &bytes)
     }
     return text;
 }
+
+namespace {
 
 std::string utf8_to_bytes(const std::string &text)
 {
@@ -47,7 +47,9 @@ nlohmann::json report_to_json(const RunReport &report)
         for (const TestRecord &t : b.tests) {
             tests.push_back({{"name", t.name},
                              {"result", t.result ? nlohmann::json(*t.result) : nlohmann::json(nullptr)},
-                             {"virtual_s", t.virtual_s}});
+                             {"virtual_s", t.virtual_s},
+                             {"console_begin", t.console_begin},
+                             {"console_end", t.console_end}});
         }
         batches.push_back({{"request", b.request},
                            {"result", b.result ? nlohmann::json(*b.result) : nlohmann::json(nullptr)},
@@ -61,6 +63,7 @@ nlohmann::json report_to_json(const RunReport &report)
         stopped = {{"reason", report.stopped->reason}, {"where", report.stopped->where}};
     return {{"batches", batches},
             {"console", bytes_to_utf8(report.console)},
+            {"console_left_out", report.console_left_out},
             {"led_writes", led_writes},
             {"virtual_s", report.virtual_s},
             {"wall_s", report.wall_s},
@@ -82,11 +85,14 @@ RunReport report_from_json(const nlohmann::json &json)
             if (!t.at("result").is_null())
                 test.result = t.at("result").get<std::string>();
             test.virtual_s = t.at("virtual_s").get<double>();
+            test.console_begin = t.at("console_begin").get<size_t>();
+            test.console_end = t.at("console_end").get<size_t>();
             batch.tests.push_back(std::move(test));
         }
         report.batches.push_back(std::move(batch));
     }
     report.console = utf8_to_bytes(json.at("console").get<std::string>());
+    report.console_left_out = json.at("console_left_out").get<uint64_t>();
     for (const auto &w : json.at("led_writes"))
         report.led_writes.push_back(LedWrite{w.at("virtual_s").get<double>(), w.at("value").get<uint32_t>()});
     report.virtual_s = json.at("virtual_s").get<double>();

@@ -12,4 +12,7 @@ namespace vboard {
 nlohmann::json report_to_json(const RunReport &report);
 RunReport report_from_json(const nlohmann::json &json);
 
+// Bytes as JSON text, one character each: above 0x7F as the code points U+0080..U+00FF.
+std::string bytes_to_utf8(const std::string &bytes);
+
 } // namespace vboard

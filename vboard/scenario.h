@@ -3,10 +3,13 @@
 // that drains the channel.
 #pragma once
 
+#include "devices/debug_host.h"
 #include "devices/gic_v3.h"
 #include "devices/rtc.h"
+#include "devices/pl011.h"
 #include "devices/uart16550.h"
 #include "devices/ospi_config.h"
+#include "devices/ddr.h"
 
 #include <cstdint>
 #include <map>
@@ -53,10 +56,7 @@ struct Scenario {
     // Clocks not named read their nominal frequency.
     std::map<std::string, std::vector<uint32_t>> clock_counts;
 
-    struct DccHost {
-        bool present = true;
-        double drain_us = 1;
-    } dcc_host;
+    DebugHost::Config dcc_host;
 
     struct Cpu {
         unsigned cluster = 0;
@@ -73,13 +73,17 @@ struct Scenario {
     Uart16550Config pl_uart;
     // The OSPI boot flash and its controller (scenario key "ospi").
     OspiConfig ospi;
+    DdrConfig ddr;
 
-    unsigned console_tx_full_polls = 0;
+    ConsoleUartConfig console_uart;
     // Counts of virtual time per read of the count register; none: the adaptive step.
     std::optional<uint64_t> step_counts;
     // Virtual time each access to a device model's register takes.
     uint64_t bus_access_ns = 100;
     double watchdog_s = 3600;
+    // Wall seconds without progress (no virtual time moved, no bus access) after which the
+    // run stops; 0: never.
+    double stall_s = 10;
 };
 
 } // namespace vboard

@@ -42,9 +42,10 @@ void PrintTo(const ButtonCase &c, std::ostream *os) { *os << c.what; }
 
 class ButtonsTest : public testing::TestWithParam<ButtonCase> {};
 
-// A press is seen within a poll or two of 1 ms; the test itself starts a few ms into the run;
-// each poll costs a little more than its sleep (0.1 % is plenty).
-double latest(double expected) { return expected * 1.001 + 0.02; }
+// A press is seen within a poll or two of 1 ms; the test's prompt comes once the banner
+// and the test's first lines have gone out at 115200 baud (some 600 bytes, 0.05 s); each
+// poll costs a little more than its sleep (0.1 % is plenty).
+double latest(double expected) { return expected * 1.001 + 0.07; }
 
 TEST_P(ButtonsTest, ReportsEachTurnAndEndsWhenExpected)
 {

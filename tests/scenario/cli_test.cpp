@@ -98,10 +98,13 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(UsageCase{"--run 0x1FX", "--run 0x1FX: not a whole number"},
                     UsageCase{"--run 0", "--run 0: requests no test"},
                     UsageCase{"--step 0", "--step 0: time would never move"},
+                    UsageCase{"--stall-s -1", "--stall-s -1: not a number of seconds"},
+                    UsageCase{"--stall-s soon", "--stall-s soon: not a number of seconds"},
                     UsageCase{"--frobnicate", "--frobnicate"},
                     UsageCase{"--scenario /nonexistent/s.json", "scenario /nonexistent/s.json: cannot be read"},
                     UsageCase{"--json /nonexistent/dir/r.json", "--json /nonexistent/dir/r.json: cannot be written"},
                     UsageCase{"--transcript /nonexistent/dir/t", "--transcript /nonexistent/dir/t: cannot be written"},
+                    UsageCase{"--junit /nonexistent/dir/j.xml", "--junit /nonexistent/dir/j.xml: cannot be written"},
                     UsageCase{"/nonexistent/a.json --scenario /nonexistent/b.json",
                               "scenario /nonexistent/a.json: given besides --scenario /nonexistent/b.json; name one scenario"},
                     UsageCase{"/nonexistent/a.json /nonexistent/b.json", "/nonexistent/b.json"},
@@ -148,7 +151,7 @@ TEST(Cli, HelpListsEveryOption)
 {
     const Result r = sim("--help");
     EXPECT_EQ(r.status, 0);
-    for (const char *option : {"--name", "--run", "--scenario", "--json", "--transcript", "--trace-bus", "--step", "--quiet"})
+    for (const char *option : {"--name", "--run", "--scenario", "--json", "--transcript", "--junit", "--trace-bus", "--step", "--stall-s", "--quiet"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 

@@ -96,10 +96,12 @@ TEST(ClocksTest, ReadingsThatPassedAreKeptForTheNextRun)
 TEST(ClocksTest, SamplingTakesAThousandShortSleeps)
 {
     const RunReport r = run_scenario(clocks({}));
-    const double sampling = r.batches.at(0).tests.at(0).virtual_s;
-    // 1000 sleeps of 10 us (990 counts each), plus the reads and the printing.
-    EXPECT_GT(sampling, 1000 * 990 / 99999001.0);
-    EXPECT_LT(sampling, 0.012);
+    const vboard::TestRecord &test = r.batches.at(0).tests.at(0);
+    // 1000 sleeps of 10 us (990 counts each), the reads, and the printing of the test's
+    // console at the UART's rate.
+    const double sleeps = 1000 * 990 / 99999001.0;
+    EXPECT_GT(test.virtual_s, sleeps + console_seconds(console_bytes(test) - 32)) << "less the FIFO's 32 bytes";
+    EXPECT_LT(test.virtual_s, sleeps + console_seconds(console_bytes(test)) + 0.002);
 }
 
 } // namespace

@@ -29,7 +29,9 @@ constexpr double kPhaseS = 6000 * kPollS;
 constexpr double kSlowS = 100 * kPollS;
 constexpr double kFastS = 25 * kPollS;
 
-double latest(double expected) { return expected * 1.001 + 0.03; }
+// Each poll costs a little more than its sleep; the operator's first move waits for the
+// test's first lines, which go out after the banner at 115200 baud (some 0.05 s).
+double latest(double expected) { return expected * 1.001 + 0.07; }
 
 Scenario dip_run(Scenario::Operator op)
 {

@@ -180,9 +180,12 @@ TEST(Executive, EachTestIsFollowedByAOneSecondPause)
 {
     const RunReport r = run_scenario(batches({0x1}));
     // The pause is usleep(1000000): 99 counts a microsecond, so 0.99 s; the clock test
-    // takes 0.01 s; then name transfer, a few polls and the printing.
-    EXPECT_GT(r.virtual_s, 1.0);
-    EXPECT_LT(r.virtual_s, 1.05);
+    // samples for 0.01 s; the console goes out at the UART's rate, but up to a FIFO's 32
+    // bytes of it while the firmware waits (a request poll, the sampling, the pause);
+    // then name transfer and a few polls.
+    const double work = 0.99 + 0.0099;
+    EXPECT_GT(r.virtual_s, work + console_seconds(r.console.size() - 3 * 32));
+    EXPECT_LT(r.virtual_s, work + console_seconds(r.console.size()) + 0.005);
 }
 
 } // namespace

@@ -73,7 +73,7 @@ std::vector<NamedScenario> foundation_scenarios()
 
 class ImageMatchesHost : public testing::TestWithParam<NamedScenario> {};
 
-TEST_P(ImageMatchesHost, SameConsoleAndResults)
+TEST_P(ImageMatchesHost, SameConsoleResultsAndVirtualTime)
 {
     SKIP_UNLESS_FIRMWARE_IMAGE_BUILT();
     const RunReport host = run_scenario(GetParam().scenario);
@@ -81,7 +81,17 @@ TEST_P(ImageMatchesHost, SameConsoleAndResults)
     ASSERT_FALSE(image.stopped) << image.stopped->reason << " in " << image.stopped->where;
     EXPECT_FALSE(host.stopped);
     EXPECT_EQ(image.console, host.console);
-    EXPECT_EQ(image.devices, host.devices);
+    // An image run keeps healthy DDR in the core model's own memory, so only the DDR model's
+    // storage differs; every device's state must match.
+    auto devices_but_ddr_storage = [](nlohmann::json devices) {
+        if (devices.contains("ddr"))
+            devices["ddr"].erase("allocated_bytes");
+        return devices;
+    };
+    EXPECT_EQ(devices_but_ddr_storage(image.devices), devices_but_ddr_storage(host.devices));
+    // One time model for both: the boot code reads no counter and touches no device model,
+    // so it costs no virtual time and the runs agree to the count.
+    EXPECT_EQ(image.virtual_s, host.virtual_s);
     ASSERT_EQ(image.batches.size(), host.batches.size());
     for (size_t b = 0; b < host.batches.size(); ++b) {
         EXPECT_EQ(image.batches[b].request, host.batches[b].request) << "batch " << b;
@@ -90,6 +100,7 @@ TEST_P(ImageMatchesHost, SameConsoleAndResults)
         for (size_t t = 0; t < host.batches[b].tests.size(); ++t) {
             EXPECT_EQ(image.batches[b].tests[t].name, host.batches[b].tests[t].name);
             EXPECT_EQ(image.batches[b].tests[t].result, host.batches[b].tests[t].result);
+            EXPECT_EQ(image.batches[b].tests[t].virtual_s, host.batches[b].tests[t].virtual_s);
         }
     }
 }

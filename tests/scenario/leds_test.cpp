@@ -61,9 +61,10 @@ TEST(Leds, EachPatternIsHeldOneSecondAndTheReportListsEveryWrite)
             EXPECT_NEAR(r.led_writes[i].virtual_s - r.led_writes[i - 1].virtual_s, kHoldS, 1e-4) << "write " << i;
         }
     }
-    const double test_s = r.batches.at(0).tests.at(0).virtual_s;
-    EXPECT_GE(test_s, 32 * kHoldS);
-    EXPECT_LE(test_s, 32 * kHoldS + 0.01);
+    // The holds, and the test's banner and result line going out at the UART's rate.
+    const vboard::TestRecord &test = r.batches.at(0).tests.at(0);
+    EXPECT_GE(test.virtual_s, 32 * kHoldS);
+    EXPECT_LE(test.virtual_s, 32 * kHoldS + console_seconds(console_bytes(test)) + 0.01);
 }
 
 } // namespace

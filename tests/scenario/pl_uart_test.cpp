@@ -44,7 +44,8 @@ TEST(PlUart, ProgramsTheUartThenSendsTheTwoLines)
 TEST(PlUart, StuckTransmitterFailsTheTestInsteadOfHangingTheExecutive)
 {
     const RunReport r = run_scenario(device_scenario("pl_uart_stuck"));
-    EXPECT_EQ(test_output(r.console, "PL UART"), kConsoleLines + "PL UART transmitter is stuck: it took no byte\r\n");
+    EXPECT_EQ(test_output(r.console, "PL UART"),
+              kConsoleLines + "PL UART transmitter is stuck: its holding register never emptied\r\n");
     ASSERT_EQ(r.batches.at(0).tests.at(0).result, "FAILED");
     EXPECT_EQ(r.batches[0].result, 0x80000020U);
     EXPECT_EQ(r.devices["pl_uart"]["tx"], "");

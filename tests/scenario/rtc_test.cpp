@@ -28,16 +28,24 @@ const std::string kStartDate = "Fri 15 Mar 2024 10:00:00";
 
 TEST(Rtc, WorkingClockPassesAndGetsItsTimeBackPlusTheFourSeconds)
 {
-    const RunReport r = run_scenario(device_scenario("rtc"));
+    // A clock test after it keeps the run going past the RTC's next whole second.
+    vboard::Scenario s = device_scenario("rtc");
+    s.batches = {0x2, 0x1};
+    const RunReport r = run_scenario(s);
+    // The time is written a second ahead and loads at the crystal's next second, at 1 s.
+    // Each reading comes 2 s plus the printing before it after the last, so the two
+    // readings fall just after the RTC's seconds at 2 s and 4 s: 09:30:02 and 09:30:04.
     EXPECT_EQ(test_output(r.console, "RTC"),
-              rtc_output(kStartDate, kStartDate, "Mon 17 Apr 2023 09:30:00", "Mon 17 Apr 2023 09:30:01",
-                         "Mon 17 Apr 2023 09:30:03"));
+              rtc_output(kStartDate, kStartDate, "Mon 17 Apr 2023 09:30:00", "Mon 17 Apr 2023 09:30:02",
+                         "Mon 17 Apr 2023 09:30:04"));
     ASSERT_EQ(r.batches.at(0).tests.at(0).result, "PASSED");
     EXPECT_EQ(r.batches[0].result, 0x80000000U);
     // The restore writes the time read before the test plus 4, plus the one second the
-    // driver writes ahead; the count has run on since for the rest of the run.
+    // driver writes ahead. The test ends at about 4.1 s: the time loads at 5 s, and the
+    // count runs on from there for the rest of the run.
     EXPECT_EQ(r.devices["rtc"]["set_time_readback"], kStart + 4 + 1);
-    EXPECT_EQ(r.devices["rtc"]["count"], kStart + 4 + 1 + static_cast<uint32_t>(r.virtual_s - 4.0));
+    ASSERT_GT(r.virtual_s, 5.0);
+    EXPECT_EQ(r.devices["rtc"]["count"], kStart + 4 + 1 + static_cast<uint32_t>(r.virtual_s - 5.0));
 }
 
 TEST(Rtc, EveryRunSetsAndPrintsTheSameTestDate)

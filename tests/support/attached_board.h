@@ -4,8 +4,17 @@
 
 #include "board.h"
 
+#include <string>
+
 struct AttachedBoard {
     explicit AttachedBoard(const vboard::Scenario &scenario = {}) : board(scenario) {}
+
+    // What the console UART has sent, once what still waits in it has gone out.
+    std::string console()
+    {
+        board.console_uart().drain();
+        return board.console_uart().transmitted();
+    }
 
     vboard::Board board;
     vboard::Board::Attachment attached{board};

@@ -7,11 +7,12 @@
 vboard::RunReport run_scenario(const vboard::Scenario &scenario) { return vboard::run_isolated(scenario); }
 
 void run_and_inspect(const vboard::Scenario &scenario,
-                     const std::function<void(vboard::Board &, const vboard::RunReport &)> &inspect)
+                     const std::function<void(vboard::Board &, const vboard::RunReport &)> &inspect,
+                     bool keep_bus_trace)
 {
     in_fresh_process([&] {
         vboard::Board board(scenario);
-        board.trace().keep(true, vboard::Trace::Scope::BusOnly);
+        board.trace().keep(keep_bus_trace, vboard::Trace::Scope::BusOnly);
         const vboard::RunReport report = board.power_on();
         inspect(board, report);
     });

@@ -1,5 +1,6 @@
 // tqb710-sim: runs the firmware on the virtual board as the options and scenario say.
 #include "gdb/listener.h"
+#include "junit_report.h"
 #include "options.h"
 #include "report_json.h"
 #include "summary.h"
@@ -30,6 +31,7 @@ int main(int argc, char **argv)
     std::optional<cli::Options> options;
     std::ofstream json_file;
     std::ofstream transcript_file;
+    std::ofstream junit_file;
     try {
         options = cli::parse_options(argc, argv);
         if (!options)
@@ -38,6 +40,8 @@ int main(int argc, char **argv)
             json_file = open_output("--json", *options->json_path);
         if (options->transcript_path)
             transcript_file = open_output("--transcript", *options->transcript_path);
+        if (options->junit_path)
+            junit_file = open_output("--junit", *options->junit_path);
         // The run writes the dump from its own process; find out here whether it can.
         if (!options->streams.vcd_path.empty())
             open_output("--vcd", options->streams.vcd_path);
@@ -63,5 +67,7 @@ int main(int argc, char **argv)
         json_file << report_to_json(report).dump(2) << "\n";
     if (transcript_file.is_open())
         transcript_file << cli::format_transcript(report);
+    if (junit_file.is_open())
+        junit_file << cli::format_junit(report, options->scenario);
     return report.exit_status();
 }

@@ -7,6 +7,7 @@
 #include "usage_error.h"
 
 #include <CLI/CLI.hpp>
+#include <cstdlib>
 #include <iostream>
 
 namespace vboard::cli {
@@ -28,7 +29,7 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
     CLI::App app{"tqb710-sim: the TQB710 board interface test firmware on a virtual board.\n"
                  "Streams the console as the firmware writes it, then a summary of each batch.\n"
                  "Exit status: 0 no test failed, 1 a requested test failed, 2 bad option or scenario,\n"
-                 "3 the core stopped (assertion, abort, watchdog).",
+                 "3 the core stopped (assertion, abort, watchdog, no progress).",
                  "tqb710-sim"};
     std::optional<std::string> name;
     std::vector<std::string> runs;
@@ -36,8 +37,10 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
     std::optional<std::string> scenario_argument;
     std::optional<std::string> json_path;
     std::optional<std::string> transcript_path;
+    std::optional<std::string> junit_path;
     std::optional<std::string> vcd_path;
     std::optional<std::string> step;
+    std::optional<std::string> stall_s;
     std::optional<std::string> image;
     std::optional<std::string> gdb_port;
     bool trace_bus = false;
@@ -52,9 +55,13 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
     app.add_option("--json", json_path, "write the run's report as JSON to this file");
     app.add_option("--transcript", transcript_path,
                    "write the run's transcript (console, test results, result registers; no times) to this file");
+    app.add_option("--junit", junit_path, "write the run as JUnit XML, one testsuite per batch, to this file");
     app.add_option("--vcd", vcd_path, "write a Value Change Dump of the LEDs, push buttons and DIP switches to this file");
     app.add_flag("--trace-bus", trace_bus, "print every bus access to standard error");
     app.add_option("--step", step, "fixed counts of virtual time per read of the count register (default: a step that adapts to the wait)");
+    app.add_option("--stall-s", stall_s,
+                   "stop a run whose core makes no progress (no virtual time, no bus access) for this many wall "
+                   "seconds (default 10; 0: never)");
     app.add_option("--image", image,
                    "run this firmware image (tqb710_bit.elf) instruction by instruction on a core model");
     app.add_option("--gdb", gdb_port,
@@ -96,6 +103,14 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
         if (*options.scenario.step_counts == 0)
             throw UsageError("--step 0: time would never move");
     }
+    if (stall_s) {
+        // Decimal seconds, as the scenario key takes them: "0.5", "10", "0".
+        char *end = nullptr;
+        const double seconds = std::strtod(stall_s->c_str(), &end);
+        if (stall_s->empty() || *end != '\0' || !(seconds >= 0) || seconds > 1e9)
+            throw UsageError("--stall-s " + *stall_s + ": not a number of seconds from 0 to 1000000000");
+        options.scenario.stall_s = seconds;
+    }
     if (gdb_port) {
         if (!image)
             throw UsageError("--gdb " + *gdb_port + ": debugs the image's core; needs --image");
@@ -112,6 +127,7 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
     }
     options.json_path = json_path;
     options.transcript_path = transcript_path;
+    options.junit_path = junit_path;
     options.quiet = quiet;
     options.streams.echo_console = !quiet;
     options.streams.trace_bus = trace_bus;

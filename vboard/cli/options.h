@@ -16,6 +16,7 @@ struct Options {
     RunStreams streams;
     std::optional<std::string> json_path;
     std::optional<std::string> transcript_path;
+    std::optional<std::string> junit_path;
     bool quiet = false;
     std::optional<uint16_t> gdb_port; // --gdb: serve GDB's remote protocol on this port
 };

@@ -163,13 +163,7 @@ void apply_scenario_json(const json &root, Scenario &s, const std::string &origi
                  s.clock_counts[name] = clock_readings(r, counts, path, Board::kClockCounterWidth);
              }
          }},
-        {"dcc_host",
-         [&](const json &v, const std::string &k) {
-             r.object(v, k, {
-                 {"present", [&](const json &x, const std::string &kk) { s.dcc_host.present = r.boolean(x, kk); }},
-                 {"drain_us", [&](const json &x, const std::string &kk) { s.dcc_host.drain_us = r.seconds(x, kk, true); }},
-             });
-         }},
+        {"dcc_host", [&](const json &v, const std::string &k) { s.dcc_host = read_dcc_host_section(r, v, k); }},
         {"cpu",
          [&](const json &v, const std::string &k) {
              r.object(v, k, {
@@ -178,13 +172,8 @@ void apply_scenario_json(const json &root, Scenario &s, const std::string &origi
                  {"el", [&](const json &x, const std::string &kk) { s.cpu.el = static_cast<unsigned>(r.number(x, kk, 3)); }},
              });
          }},
-        {"console_uart",
-         [&](const json &v, const std::string &k) {
-             r.object(v, k, {
-                 {"tx_full_polls",
-                  [&](const json &x, const std::string &kk) { s.console_tx_full_polls = static_cast<unsigned>(r.number(x, kk, 1000000)); }},
-             });
-         }},
+        {"ddr", [&](const json &v, const std::string &k) { s.ddr = read_ddr_section(r, v, k); }},
+        {"console_uart", [&](const json &v, const std::string &k) { s.console_uart = read_console_uart_section(r, v, k); }},
         {"rtc", [&](const json &v, const std::string &k) { s.rtc = read_rtc_section(r, v, k); }},
         {"gic", [&](const json &v, const std::string &k) { s.gic = read_gic_section(r, v, k); }},
         {"pl_uart", [&](const json &v, const std::string &k) { s.pl_uart = read_pl_uart_section(r, v, k); }},
@@ -196,6 +185,7 @@ void apply_scenario_json(const json &root, Scenario &s, const std::string &origi
          }},
         {"bus_access_ns", [&](const json &v, const std::string &k) { s.bus_access_ns = r.number(v, k, 1'000'000); }},
         {"watchdog_s", [&](const json &v, const std::string &k) { s.watchdog_s = r.seconds(v, k, false); }},
+        {"stall_s", [&](const json &v, const std::string &k) { s.stall_s = r.seconds(v, k, true); }},
         {"ospi", [&](const json &v, const std::string &k) { s.ospi = read_ospi_section(r, v, k); }},
     });
 }

@@ -5,6 +5,14 @@
 
 namespace vboard::cli {
 
+std::string describe_stop(const StopRecord &stop)
+{
+    std::string text = "core stopped: " + stop.reason;
+    if (!stop.where.empty())
+        text += " (" + stop.where + ")";
+    return text;
+}
+
 std::string format_results(const RunReport &report, bool with_durations)
 {
     std::string out;
@@ -27,12 +35,8 @@ std::string format_results(const RunReport &report, bool with_durations)
             std::snprintf(line, sizeof line, "  result register not written\n");
         out += line;
     }
-    if (report.stopped) {
-        out += "core stopped: " + report.stopped->reason;
-        if (!report.stopped->where.empty())
-            out += " (" + report.stopped->where + ")";
-        out += "\n";
-    }
+    if (report.stopped)
+        out += describe_stop(*report.stopped) + "\n";
     return out;
 }
 

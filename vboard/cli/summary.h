@@ -16,4 +16,7 @@ std::string format_summary(const RunReport &report, const std::string &descripti
 // transcripts keep too.
 std::string format_results(const RunReport &report, bool with_durations);
 
+// "core stopped: <reason> (<where>)", without a line feed.
+std::string describe_stop(const StopRecord &stop);
+
 } // namespace vboard::cli

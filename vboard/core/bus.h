@@ -10,6 +10,7 @@
 #include "trace.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace vboard {
@@ -27,13 +28,19 @@ public:
     uint64_t read(uint64_t address, unsigned size);
     void write(uint64_t address, unsigned size, uint64_t value);
 
+    // What lies at `address`: "device.REGISTER", the device alone, or "" when unmapped.
+    std::string describe(uint64_t address) const;
+
 private:
     struct Mapping {
         uint64_t base;
         uint64_t size;
         Device *device;
+        bool memory; // device->is_memory(), asked once
     };
+    const Mapping *find(uint64_t address, unsigned size) const;
     const Mapping &claim(uint64_t address, unsigned size, bool is_write, uint64_t value) const;
+    static std::string describe(const Mapping &m, uint64_t address);
     void record(TraceEntry::Kind kind, const Mapping &m, uint64_t address, unsigned size, uint64_t value);
 
     VirtualClock &clock_;
@@ -41,6 +48,8 @@ private:
     Trace &trace_;
     Pacer &pacer_;
     std::vector<Mapping> mappings_; // sorted by base
+    // The mapping the last access hit: memory tests and polls stay in one for long.
+    mutable const Mapping *last_hit_ = nullptr;
 };
 
 } // namespace vboard

@@ -9,15 +9,13 @@
 // that event. A firmware loop polling such a register may then skip ahead in virtual time
 // up to the next event, never past it, so the poll costs a few host operations per change
 // instead of one per poll. A model that computed such a change from now() on read, without
-// an event, would be seen late by a polling loop. Keep the returned id to cancel an event
-// that no longer happens (a FIFO flushed, a device reset).
+// an event, would be seen late by a polling loop.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <queue>
-#include <unordered_set>
 #include <vector>
 
 namespace vboard {
@@ -27,7 +25,6 @@ inline constexpr uint64_t kCounterHz = 99'999'001;
 class VirtualClock {
 public:
     using Action = std::function<void()>;
-    using EventId = uint64_t;
 
     uint64_t now() const { return now_; }
     double seconds() const { return static_cast<double>(now_) / kCounterHz; }
@@ -39,13 +36,11 @@ public:
 
     // Runs `action` once time reaches `when`; events due at the same time run in the
     // order they were scheduled. An event in the past runs at the next advance.
-    EventId schedule_at(uint64_t when, Action action);
-    EventId schedule_in(uint64_t delay, Action action) { return schedule_at(now_ + delay, std::move(action)); }
-    // Drops an event that has not run yet; an id that has run or was cancelled is ignored.
-    void cancel(EventId id);
+    void schedule_at(uint64_t when, Action action);
+    void schedule_in(uint64_t delay, Action action) { schedule_at(now_ + delay, std::move(action)); }
 
     // Time of the earliest event still to run, if any.
-    std::optional<uint64_t> next_event();
+    std::optional<uint64_t> next_event() const;
 
     // Moves time forward by `counts`, running every event that falls due on the way at
     // its own time. An event may schedule further events, and may throw to end the run.
@@ -54,20 +49,16 @@ public:
 private:
     struct Event {
         uint64_t when;
-        EventId seq;
+        uint64_t seq;
         Action action;
         bool operator>(const Event &other) const
         {
             return when != other.when ? when > other.when : seq > other.seq;
         }
     };
-    void drop_cancelled_front();
-
     uint64_t now_ = 0;
-    EventId next_seq_ = 0;
+    uint64_t next_seq_ = 0;
     std::priority_queue<Event, std::vector<Event>, std::greater<>> events_;
-    std::unordered_set<EventId> pending_;   // scheduled, not yet run nor cancelled
-    std::unordered_set<EventId> cancelled_; // still in the queue, to be skipped
 };
 
 } // namespace vboard

@@ -119,6 +119,11 @@ void Cpu::write(SysReg reg, uint64_t value)
     }
 }
 
+nlohmann::json Cpu::report() const
+{
+    return {{"data_cache", data_cache_on() ? "on" : "off"}, {"instruction_cache", instruction_cache_on() ? "on" : "off"}};
+}
+
 void Cpu::barrier(Barrier kind)
 {
     control_.check();

@@ -1,7 +1,9 @@
 // The application core as the firmware sees it through system registers: the generic
+// The application core as the firmware sees it through system registers: the generic
 // timer (a read of CNTPCT_EL0 moves virtual time by the pacer's step), the affinity
 // register, the debug communications channel, and plain storage for the control
-// registers. Barriers are logged to the trace.
+// registers (the cache enables of SCTLR_EL3 among them). Barriers and maintenance
+// operations are logged to the trace.
 #pragma once
 
 #include "core/clock.h"
@@ -10,6 +12,8 @@
 #include "core/pacer.h"
 #include "core/run_control.h"
 #include "core/trace.h"
+
+#include <nlohmann/json.hpp>
 
 #include <array>
 #include <cstdint>
@@ -63,6 +67,9 @@ public:
     static constexpr uint64_t kCcsidrL1Data = 0x701FE00A;
     static constexpr uint64_t kCcsidrL1Instruction = 0x201FE012;
     static constexpr uint64_t kCcsidrL2 = 0x707FE07A;
+    // SCTLR_EL3 cache enables (Arm ARM D17.2.118): C, data and unified; I, instruction.
+    static constexpr uint64_t kSctlrC = 1ULL << 2;
+    static constexpr uint64_t kSctlrI = 1ULL << 12;
 
     Cpu(VirtualClock &clock, RunControl &control, Trace &trace, Pacer &pacer, CountSource &counter,
         DebugChannel &debug_channel);
@@ -75,6 +82,12 @@ public:
     void write(SysReg reg, uint64_t value);
     void barrier(Barrier kind);
     void maintain(Maintenance op, uint64_t operand);
+
+    // The caches as the firmware last set SCTLR_EL3.
+    bool data_cache_on() const { return (regs_[static_cast<unsigned>(SysReg::sctlr_el3)] & kSctlrC) != 0; }
+    bool instruction_cache_on() const { return (regs_[static_cast<unsigned>(SysReg::sctlr_el3)] & kSctlrI) != 0; }
+    // {"data_cache": "on"|"off", "instruction_cache": "on"|"off"}
+    nlohmann::json report() const;
 
     // Test-side handle: the register's content without the side effects of an access.
     uint64_t peek(SysReg reg) const { return regs_[static_cast<unsigned>(reg)]; }

@@ -24,7 +24,7 @@ void Pacer::start(Last kind)
 
 void Pacer::counter_read(uint64_t site)
 {
-    ++progress_;
+    made({Access::Kind::CounterRead, 0});
     if (fixed_step_) {
         last_ = Last::CounterRead;
         clock_.advance(*fixed_step_);
@@ -42,7 +42,7 @@ void Pacer::counter_read(uint64_t site)
 
 void Pacer::device_read(uint64_t address, unsigned size, uint64_t value)
 {
-    ++progress_;
+    made({Access::Kind::Read, address});
     const bool again = last_ == Last::DeviceRead && address == poll_address_ && size == poll_size_ &&
                        value == poll_value_;
     if (!again) {
@@ -62,9 +62,9 @@ void Pacer::device_read(uint64_t address, unsigned size, uint64_t value)
     clock_.advance(ahead(access_cost_, wanted));
 }
 
-void Pacer::device_write()
+void Pacer::device_write(uint64_t address)
 {
-    ++progress_;
+    made({Access::Kind::Write, address});
     last_ = Last::Other;
     clock_.advance(access_cost_);
 }

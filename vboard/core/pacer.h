@@ -24,6 +24,7 @@
 
 #include "clock.h"
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 
@@ -46,20 +47,32 @@ public:
     void set_access_cost(uint64_t counts) { access_cost_ = counts; }
     uint64_t access_cost() const { return access_cost_; }
 
+    // The last access the firmware made, for a report of where a run stalled.
+    struct Access {
+        enum class Kind { None, CounterRead, Read, Write };
+        Kind kind = Kind::None;
+        uint64_t address = 0; // bus address of a read or write
+    };
+
     // The CPU model reads CNTPCT_EL0 at `site`: time moves before the count is taken.
     void counter_read(uint64_t site);
     // An access reached a device model: time moves after it, by the access cost or a skip.
     void device_read(uint64_t address, unsigned size, uint64_t value);
-    void device_write();
+    void device_write(uint64_t address);
     // Any other access of the core the models see (a system register, a maintenance
     // operation): it ends a wait or a poll and costs nothing.
     void other_access() { last_ = Last::Other; }
     // An access that reached a memory model: it costs nothing and, as the image's own
     // memory accesses are unseen, ends no poll; it is progress all the same.
-    void memory_access() { ++progress_; }
+    void memory_access(uint64_t address, bool is_write)
+    {
+        made({is_write ? Access::Kind::Write : Access::Kind::Read, address});
+    }
 
-    // Accesses and time moves so far: what the no-progress guard watches.
-    uint64_t progress() const { return progress_; }
+    // Accesses so far (each counter read moves time, so time moves with it): what the
+    // no-progress guard watches, from its own thread.
+    uint64_t progress() const { return progress_.load(std::memory_order_relaxed); }
+    const Access &last_access() const { return last_access_; }
 
 private:
     enum class Last { Other, CounterRead, DeviceRead };
@@ -67,6 +80,13 @@ private:
     // `least` counts, or more up to `wanted` but never past the next scheduled event.
     uint64_t ahead(uint64_t least, uint64_t wanted);
     void start(Last kind);
+    // Only the firmware's thread writes the count: a plain increment, published for the
+    // guard's reads.
+    void made(const Access &access)
+    {
+        last_access_ = access;
+        progress_.store(progress_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
 
     VirtualClock &clock_;
     std::optional<uint64_t> fixed_step_;
@@ -79,7 +99,8 @@ private:
     unsigned poll_size_ = 0;
     uint64_t poll_value_ = 0;
     unsigned poll_reads_ = 0;
-    uint64_t progress_ = 0;
+    std::atomic<uint64_t> progress_ = 0;
+    Access last_access_;
 };
 
 } // namespace vboard

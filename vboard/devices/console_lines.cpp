@@ -5,6 +5,7 @@ namespace vboard {
 
 void ConsoleLines::feed(uint8_t byte)
 {
+    ++bytes_fed_;
     if (byte == '\r')
         return;
     if (byte != '\n') {

@@ -18,8 +18,11 @@ public:
     void feed(uint8_t byte);
     // The line being written, not yet ended (a prompt waiting for an answer).
     const std::string &partial() const { return line_; }
+    // Bytes fed so far, carriage returns included: where the console stands.
+    size_t bytes_fed() const { return bytes_fed_; }
 
 private:
+    size_t bytes_fed_ = 0;
     std::string line_;
     std::vector<Reader> readers_;
 };

@@ -1,7 +1,17 @@
 // Debug host model.
 #include "debug_host.h"
 
+#include "report_json.h"
+
 namespace vboard {
+
+void DebugHost::configure(const Config &config)
+{
+    present_ = config.present;
+    drain_delay_ = VirtualClock::counts_from_us(config.drain_us);
+    if (config.detach_s)
+        clock_.schedule_at(VirtualClock::counts_from_seconds(*config.detach_s), [this] { present_ = false; });
+}
 
 void DebugHost::core_writes(uint8_t byte)
 {
@@ -17,7 +27,11 @@ void DebugHost::core_writes(uint8_t byte)
         drain_now();
         return;
     }
-    clock_.schedule_in(drain_delay_, [this] { drain_now(); });
+    // A host that detaches before the delay is over never reads the byte.
+    clock_.schedule_in(drain_delay_, [this] {
+        if (present_)
+            drain_now();
+    });
 }
 
 void DebugHost::drain_now()
@@ -38,6 +52,19 @@ void DebugHost::send(uint8_t byte)
 {
     rx_byte_ = byte;
     rx_full_ = true;
+}
+
+nlohmann::json DebugHost::report() const { return {{"received", bytes_to_utf8(received_.text())}}; }
+
+DebugHost::Config read_dcc_host_section(const ScenarioReader &r, const nlohmann::json &value, const std::string &key)
+{
+    DebugHost::Config config;
+    r.object(value, key, {
+        {"present", [&](const nlohmann::json &x, const std::string &k) { config.present = r.boolean(x, k); }},
+        {"drain_us", [&](const nlohmann::json &x, const std::string &k) { config.drain_us = r.seconds(x, k, true); }},
+        {"detach_s", [&](const nlohmann::json &x, const std::string &k) { config.detach_s = r.seconds(x, k, true); }},
+    });
+    return config;
 }
 
 } // namespace vboard

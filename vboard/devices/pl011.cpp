@@ -3,19 +3,26 @@
 
 namespace vboard {
 
-Pl011::Pl011() : RegisterBlock("uart0")
+Pl011::Pl011(VirtualClock &clock, const ConsoleUartConfig &config)
+    : RegisterBlock("uart0"),
+      character_counts_((uint64_t{kBitsPerCharacter} * kCounterHz + config.baud / 2) / config.baud),
+      transmitter_(clock, kTxFifoDepth, [this] { return std::optional<uint64_t>(character_counts_); },
+                   [this](uint8_t byte) { sent(byte); })
 {
-    define(0x00, "UARTDR", [this] { return read_data(); }, [this](uint32_t v) { write_data(v); });
+    define(0x00, "UARTDR", [this] { return read_data(); },
+           [this](uint32_t v) { write_data(v); });
     define(0x18, "UARTFR", [this] { return read_flags(); }, nullptr);
 }
 
-uint32_t Pl011::read_flags()
+uint32_t Pl011::read_flags() const
 {
     uint32_t flags = rx_.empty() ? kFrRxfe : 0;
-    if (tx_full_left_ > 0) {
-        --tx_full_left_;
+    if (transmitter_.full())
         flags |= kFrTxff;
-    }
+    if (transmitter_.fifo_empty())
+        flags |= kFrTxfe;
+    if (!transmitter_.idle())
+        flags |= kFrBusy;
     return flags;
 }
 
@@ -30,9 +37,15 @@ uint32_t Pl011::read_data()
 
 void Pl011::write_data(uint32_t value)
 {
-    const auto byte = static_cast<uint8_t>(value);
+    // A byte written while TXFF is set is lost, as on the PL011; it never reaches the line.
+    if (!transmitter_.full())
+        ++written_;
+    transmitter_.write(static_cast<uint8_t>(value));
+}
+
+void Pl011::sent(uint8_t byte)
+{
     tx_.push_back(static_cast<char>(byte));
-    tx_full_left_ = tx_full_polls_;
     for (auto &listener : listeners_)
         listener(byte);
 }

@@ -38,6 +38,15 @@ std::vector<uint32_t> ScAgent::words_for_name(std::string_view name)
     return words;
 }
 
+bool ScAgent::names_a_test(uint32_t bit)
+{
+    for (const TestName &t : kTests) {
+        if (t.bit == bit)
+            return true;
+    }
+    return false;
+}
+
 std::string ScAgent::test_name(uint32_t bit)
 {
     for (const TestName &t : kTests) {
@@ -49,8 +58,8 @@ std::string ScAgent::test_name(uint32_t bit)
     return text;
 }
 
-ScAgent::ScAgent(VirtualClock &clock, RunControl &control, PmcGlobal &pmc, ConsoleLines &console)
-    : clock_(clock), control_(control), pmc_(pmc)
+ScAgent::ScAgent(VirtualClock &clock, RunControl &control, PmcGlobal &pmc, const Pl011 &uart, ConsoleLines &console)
+    : clock_(clock), control_(control), pmc_(pmc), uart_(uart), console_(console)
 {
     pmc_.set_listener([this](uint64_t offset, uint32_t before, uint32_t after) { on_firmware_write(offset, before, after); });
     console.subscribe([this](std::string_view line) { on_console_line(line); });
@@ -98,11 +107,11 @@ void ScAgent::on_firmware_write(uint64_t offset, uint32_t before, uint32_t after
     if (!batch_open_)
         return;
     if (offset == PmcGlobal::kPggs1) {
-        // The executive clears a request bit as it starts that test.
+        // The executive clears a request bit as it starts that test, before its banner.
         const uint32_t taken = before & ~after;
         for (uint32_t bit = 1; bit != 0; bit <<= 1) {
             if (taken & bit) {
-                batches_.back().tests.push_back(TestRecord{test_name(bit), std::nullopt, 0});
+                batches_.back().tests.push_back(TestRecord{test_name(bit), std::nullopt, 0, uart_.bytes_written(), 0});
                 test_started_ = clock_.now();
                 test_open_ = true;
             }
@@ -127,6 +136,7 @@ void ScAgent::on_console_line(std::string_view line)
         if (line.substr(prefix.size()) == std::string(word) + "!!") {
             test.result = word;
             test.virtual_s = VirtualClock::seconds_from_counts(clock_.now() - test_started_);
+            test.console_end = console_.bytes_fed();
             test_open_ = false;
         }
     }

@@ -2,12 +2,14 @@
 // the mailbox (the data word first, then STATE_DATA; the next word only after STATE_ACK),
 // or stays silent, or sends raw words. Then it runs its batches: writes each request mask
 // to PGGS_REG1, waits for the result with bit 31 in PGGS_REG3, records it and goes on.
-// Reading the console, it notes each test's result line. After the last result the run ends.
+// Reading the console, it notes each test's result line and where each test's part of the
+// console begins and ends. After the last result the run ends.
 #pragma once
 
 #include "core/clock.h"
 #include "core/run_control.h"
 #include "devices/console_lines.h"
+#include "devices/pl011.h"
 #include "devices/pmc_global.h"
 #include "report.h"
 
@@ -35,8 +37,12 @@ public:
     static std::vector<uint32_t> words_for_name(std::string_view name);
     // Display name of the test behind a request bit.
     static std::string test_name(uint32_t bit);
+    // Whether a test answers this request bit.
+    static bool names_a_test(uint32_t bit);
 
-    ScAgent(VirtualClock &clock, RunControl &control, PmcGlobal &pmc, ConsoleLines &console);
+    // `uart`: the console UART whose lines `console` cuts; a test's part of the console
+    // starts where the firmware's next byte into the UART will stand.
+    ScAgent(VirtualClock &clock, RunControl &control, PmcGlobal &pmc, const Pl011 &uart, ConsoleLines &console);
 
     void start(Script script);
     const std::vector<BatchRecord> &batches() const { return batches_; }
@@ -50,6 +56,8 @@ private:
     VirtualClock &clock_;
     RunControl &control_;
     PmcGlobal &pmc_;
+    const Pl011 &uart_;
+    const ConsoleLines &console_;
     Script script_;
     size_t next_word_ = 0;
     size_t next_batch_ = 0;

@@ -4,7 +4,9 @@
 namespace vboard {
 
 Uart16550::Uart16550(VirtualClock &clock, const Uart16550Config &config)
-    : RegisterBlock("pl_uart"), clock_(clock), config_(config)
+    : RegisterBlock("pl_uart"), config_(config),
+      transmitter_(clock, 1, [this] { return character_counts(); },
+                   [this](uint8_t byte) { tx_.push_back(static_cast<char>(byte)); })
 {
     define(kData, "RBR/THR/DLL", [this] { return dlab() ? dll_ : read_data(); },
            [this](uint32_t v) {
@@ -27,8 +29,8 @@ Uart16550::Uart16550(VirtualClock &clock, const Uart16550Config &config)
 uint32_t Uart16550::line_status() const
 {
     uint32_t lsr = rx_.empty() ? 0 : kLsrDataReady;
-    if (tx_fifo_.empty())
-        lsr |= shifting_ ? kLsrThre : kLsrThre | kLsrTemt;
+    if (transmitter_.fifo_empty())
+        lsr |= transmitter_.idle() ? kLsrThre | kLsrTemt : kLsrThre;
     return lsr;
 }
 
@@ -43,10 +45,7 @@ uint32_t Uart16550::read_data()
 
 void Uart16550::write_data(uint32_t value)
 {
-    // A byte written to a full holding register or FIFO is lost, as on the 16550.
-    if (tx_fifo_.size() < (fifo_enabled_ ? kFifoDepth : 1))
-        tx_fifo_.push_back(static_cast<uint8_t>(value));
-    start_next();
+    transmitter_.write(static_cast<uint8_t>(value));
 }
 
 void Uart16550::write_fcr(uint32_t value)
@@ -54,14 +53,18 @@ void Uart16550::write_fcr(uint32_t value)
     const bool enable = (value & kFcrEnable) != 0;
     // Changing the FIFO enable clears both FIFOs.
     if (enable != fifo_enabled_ || (value & kFcrResetTx) != 0)
-        tx_fifo_.clear();
+        transmitter_.clear_fifo();
     if (enable != fifo_enabled_ || (value & kFcrResetRx) != 0)
         rx_.clear();
     fifo_enabled_ = enable;
+    transmitter_.set_depth(enable ? kFifoDepth : 1);
 }
 
-uint64_t Uart16550::character_counts() const
+std::optional<uint64_t> Uart16550::character_counts() const
 {
+    // A stuck transmitter, or one without a baud clock, keeps the byte for ever.
+    if (config_.stuck || divisor() == 0)
+        return std::nullopt;
     // In half bits, for the 1.5 stop bits of a 5-bit character.
     const unsigned data_bits = 5 + (lcr_ & 0x3);
     const unsigned parity = (lcr_ & 0x08) ? 1 : 0;
@@ -69,23 +72,6 @@ uint64_t Uart16550::character_counts() const
     const uint64_t halves = 2 * (1 + data_bits + parity) + stop_halves;
     const uint64_t clocks_x2 = halves * 16 * divisor();
     return (clocks_x2 * kCounterHz + kClockHz) / (2 * kClockHz);
-}
-
-void Uart16550::start_next()
-{
-    if (shifting_ || tx_fifo_.empty())
-        return;
-    shift_byte_ = tx_fifo_.front();
-    tx_fifo_.pop_front();
-    shifting_ = true;
-    // A stuck transmitter, or one without a baud clock, keeps the byte for ever.
-    if (config_.stuck || divisor() == 0)
-        return;
-    clock_.schedule_in(character_counts(), [this] {
-        tx_.push_back(static_cast<char>(shift_byte_));
-        shifting_ = false;
-        start_next();
-    });
 }
 
 std::string Uart16550::format() const

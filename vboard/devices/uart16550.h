@@ -8,6 +8,7 @@
 
 #include "core/clock.h"
 #include "core/register_block.h"
+#include "devices/serial_transmitter.h"
 #include "scenario_reader.h"
 
 #include <nlohmann/json.hpp>
@@ -61,18 +62,14 @@ private:
     void write_fcr(uint32_t value);
     uint32_t read_data();
     uint32_t line_status() const;
-    // Moves the next byte from the FIFO into the shift register, if it is free.
-    void start_next();
-    // Virtual-time counts of one character at the current settings.
-    uint64_t character_counts() const;
+    // Virtual-time counts of one character at the current settings; none when the
+    // transmitter sends nothing.
+    std::optional<uint64_t> character_counts() const;
 
-    VirtualClock &clock_;
     Uart16550Config config_;
     std::string tx_;
-    std::deque<uint8_t> tx_fifo_;
+    SerialTransmitter transmitter_;
     std::deque<uint8_t> rx_;
-    bool shifting_ = false;
-    uint8_t shift_byte_ = 0;
     bool fifo_enabled_ = false;
     uint32_t dll_ = 0, dlm_ = 0, ier_ = 0, lcr_ = 0, mcr_ = 0, scr_ = 0;
 };

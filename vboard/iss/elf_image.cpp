@@ -6,7 +6,6 @@
 #include <cxxabi.h>
 #include <elf.h>
 #include <fstream>
-#include <iterator>
 #include <memory>
 
 namespace vboard::iss {
@@ -23,9 +22,12 @@ T read_struct(const std::vector<uint8_t> &file, uint64_t offset, const std::stri
     return value;
 }
 
+// The zero-terminated string at `index` of the string table at file offset `table`; empty
+// when the index or the table lies outside the file (a table of type NOBITS has an offset
+// but no bytes there).
 std::string string_at(const std::vector<uint8_t> &file, uint64_t table, uint64_t table_size, uint32_t index)
 {
-    if (index >= table_size)
+    if (table > file.size() || file.size() - table < table_size || index >= table_size)
         return {};
     const char *start = reinterpret_cast<const char *>(file.data() + table + index);
     return std::string(start, strnlen(start, table_size - index));
@@ -38,7 +40,14 @@ ElfImage ElfImage::load(const std::string &path)
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw ElfError(path + ": cannot be read");
-    const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // Read no more than an image may hold, so that a device file (/dev/zero) or a huge
+    // file is refused instead of filling memory.
+    std::vector<uint8_t> file;
+    char chunk[65536];
+    while (file.size() <= kMaxFileSize && in.read(chunk, sizeof chunk).gcount() > 0)
+        file.insert(file.end(), chunk, chunk + in.gcount());
+    if (file.size() > kMaxFileSize)
+        throw ElfError(path + ": larger than " + std::to_string(kMaxFileSize >> 20) + " MiB, too large for a firmware image");
 
     if (file.size() < EI_NIDENT || std::memcmp(file.data(), ELFMAG, SELFMAG) != 0)
         throw ElfError(path + ": not an ELF file");

@@ -41,6 +41,9 @@ struct ElfSymbol {
 
 class ElfImage {
 public:
+    // Far more than an image for the 2 MiB OCM with its symbols and debug information.
+    static constexpr size_t kMaxFileSize = size_t{64} << 20;
+
     // Reads and checks `path`; throws ElfError naming the file and what is wrong.
     static ElfImage load(const std::string &path);
 

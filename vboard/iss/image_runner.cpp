@@ -22,10 +22,12 @@
 #include <unicorn/unicorn.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 
@@ -96,7 +98,7 @@ ElfImage load_checked(const std::string &path)
     ElfImage image = ElfImage::load(path);
     constexpr uint64_t kOcmEnd = ImageRunner::kOcmBase + ImageRunner::kOcmSize;
     for (const ElfSegment &s : image.segments()) {
-        if (s.address < ImageRunner::kOcmBase || s.address + s.memory_size > kOcmEnd)
+        if (s.address < ImageRunner::kOcmBase || s.address >= kOcmEnd || s.memory_size > kOcmEnd - s.address)
             throw ElfError(path + ": the loadable segment at " + hex(s.address) + " does not lie in OCM (" +
                            hex(ImageRunner::kOcmBase) + " to " + hex(kOcmEnd - 1) + ")");
     }
@@ -120,11 +122,11 @@ uc_engine *open_engine()
 } // namespace
 
 struct ImageRunner::Core {
-    Core(const std::string &path, Bus &bus_, Cpu &cpu_)
+    Core(const std::string &path, Bus &bus_, Cpu &cpu_, const std::vector<Range> &ddr_on_bus)
         : image(load_checked(path)), bus(bus_), cpu(cpu_), engine(open_engine()), uc(engine.get())
     {
         check(uc_ctl_set_cpu_model(uc, UC_CPU_ARM64_A72), "selecting the Cortex-A72");
-        map_memory();
+        map_memory(ddr_on_bus);
         load();
         install_hooks();
     }
@@ -142,24 +144,41 @@ struct ImageRunner::Core {
         uint64_t base;
     };
 
-    void map_memory()
+    void map_bus(uint64_t start, uint64_t end)
     {
-        check(uc_mem_map(uc, kDdr0Base, kDdr0Size, UC_PROT_ALL), "mapping DDR region 0");
-        check(uc_mem_map(uc, kDdr1Base, kDdr1Size, UC_PROT_ALL), "mapping DDR region 1");
+        mmio_windows.push_back(std::make_unique<MmioWindow>(MmioWindow{this, start}));
+        check(uc_mmio_map(uc, start, end - start, &Core::mmio_read, mmio_windows.back().get(), &Core::mmio_write,
+                          mmio_windows.back().get()),
+              "mapping the bus");
+    }
+
+    // DDR is plain memory except the ranges in `ddr_on_bus` (sorted, page-aligned), which
+    // the board's DDR model answers through the bus.
+    void map_memory(const std::vector<Range> &ddr_on_bus)
+    {
+        for (const auto &[base, size] : {std::pair{kDdr0Base, kDdr0Size}, std::pair{kDdr1Base, kDdr1Size}}) {
+            uint64_t at = base;
+            for (const Range &r : ddr_on_bus) {
+                if (r.base % kPageSize != 0 || r.size % kPageSize != 0)
+                    throw std::logic_error("DDR ranges for the bus must be whole pages");
+                if (r.base < base || r.base >= base + size)
+                    continue;
+                if (r.base < at || r.base + r.size > base + size)
+                    throw std::logic_error("DDR ranges for the bus must be sorted and lie in one region each");
+                if (r.base > at)
+                    check(uc_mem_map(uc, at, r.base - at, UC_PROT_ALL), "mapping DDR");
+                map_bus(r.base, r.base + r.size);
+                at = r.base + r.size;
+            }
+            if (at < base + size)
+                check(uc_mem_map(uc, at, base + size - at, UC_PROT_ALL), "mapping DDR");
+        }
         check(uc_mem_map(uc, kOcmBase, kOcmSize, UC_PROT_ALL), "mapping OCM");
         // Everything else the 42-bit physical space holds is the board's bus: the bus
         // answers for its devices and stops the run at an address nothing claims.
-        const std::pair<uint64_t, uint64_t> windows[] = {
-            {kDdr0Base + kDdr0Size, kOcmBase},
-            {kOcmBase + kOcmSize, kDdr1Base},
-            {kDdr1Base + kDdr1Size, kPhysicalTop},
-        };
-        for (const auto &[start, end] : windows) {
-            mmio_windows.push_back(std::make_unique<MmioWindow>(MmioWindow{this, start}));
-            check(uc_mmio_map(uc, start, end - start, &Core::mmio_read, mmio_windows.back().get(), &Core::mmio_write,
-                              mmio_windows.back().get()),
-                  "mapping the bus");
-        }
+        map_bus(kDdr0Base + kDdr0Size, kOcmBase);
+        map_bus(kOcmBase + kOcmSize, kDdr1Base);
+        map_bus(kDdr1Base + kDdr1Size, kPhysicalTop);
     }
 
     void load()
@@ -400,7 +419,7 @@ struct ImageRunner::Core {
     // handlers never return, so nothing sees that.
     bool translation_fault(uint64_t address, bool is_write)
     {
-        if ((cpu.peek(SysReg::sctlr_el3) & kSctlrM) == 0)
+        if ((cpu.peek(SysReg::sctlr_el3) & kSctlrM) == 0 || in_ddr(address))
             return false;
         const WalkResult w = walk(address);
         if (w.mapped)
@@ -408,6 +427,13 @@ struct ImageRunner::Core {
         take_exception(kEcDataAbortSameEl, (kFscTranslation + w.level) | (is_write ? kIssWnR : 0), access_pc(address),
                        address, "data abort at " + hex(address));
         return true;
+    }
+
+    // DDR is mapped by the tables, as the plain memory around it: no walk for the DDR
+    // ranges that reach the bus either.
+    static bool in_ddr(uint64_t address)
+    {
+        return address - kDdr0Base < kDdr0Size || address - kDdr1Base < kDdr1Size;
     }
 
     // ---- hooks ----------------------------------------------------------------------
@@ -652,6 +678,8 @@ struct ImageRunner::Core {
                 how = debug_stop(Debugger::StopCause::Interrupt);
                 continue;
             }
+            if (stall_stop_wanted)
+                throw_stalled(pc);
             const uc_err err = uc_emu_start(uc, pc, kNeverReached, 0, 0);
             if (debugger)
                 debug_access->resumed();
@@ -671,9 +699,58 @@ struct ImageRunner::Core {
                 how = debug_stop(*cause);
                 continue;
             }
-            if (!restart)
+            if (stall_stop_wanted)
+                throw_stalled(reg(UC_ARM64_REG_PC));
+            const bool looked = look_wanted.exchange(false);
+            if (looked)
+                look_at_registers();
+            if (!restart && !looked)
                 throw CoreStopped{"core model stopped for no reason", where(reg(UC_ARM64_REG_PC))};
         }
+    }
+
+    // ---- the no-progress guard ------------------------------------------------------
+
+    // Called from the guard's thread.
+    void request_look()
+    {
+        look_wanted = true;
+        uc_emu_stop(uc);
+    }
+    void request_stall_stop(std::string reason)
+    {
+        {
+            std::lock_guard lock(stall_mutex);
+            stall_reason = std::move(reason);
+        }
+        stall_stop_wanted = true;
+        uc_emu_stop(uc);
+    }
+
+    void look_at_registers()
+    {
+        static constexpr std::array kWatched = {
+            UC_ARM64_REG_X0,  UC_ARM64_REG_X1,  UC_ARM64_REG_X2,  UC_ARM64_REG_X3,  UC_ARM64_REG_X4,
+            UC_ARM64_REG_X5,  UC_ARM64_REG_X6,  UC_ARM64_REG_X7,  UC_ARM64_REG_X8,  UC_ARM64_REG_X9,
+            UC_ARM64_REG_X10, UC_ARM64_REG_X11, UC_ARM64_REG_X12, UC_ARM64_REG_X13, UC_ARM64_REG_X14,
+            UC_ARM64_REG_X15, UC_ARM64_REG_X16, UC_ARM64_REG_X17, UC_ARM64_REG_X18, UC_ARM64_REG_X19,
+            UC_ARM64_REG_X20, UC_ARM64_REG_X21, UC_ARM64_REG_X22, UC_ARM64_REG_X23, UC_ARM64_REG_X24,
+            UC_ARM64_REG_X25, UC_ARM64_REG_X26, UC_ARM64_REG_X27, UC_ARM64_REG_X28, UC_ARM64_REG_X29,
+            UC_ARM64_REG_X30, UC_ARM64_REG_SP,  UC_ARM64_REG_PC,  UC_ARM64_REG_NZCV};
+        std::vector<uint64_t> now;
+        now.reserve(kWatched.size());
+        for (const uc_arm64_reg r : kWatched)
+            now.push_back(reg(r));
+        if (now != last_look)
+            changes_seen.fetch_add(1, std::memory_order_relaxed);
+        last_look = std::move(now);
+    }
+
+    [[noreturn]] void throw_stalled(uint64_t pc)
+    {
+        std::lock_guard lock(stall_mutex);
+        const ElfSymbol *symbol = image.code_symbol_at(pc);
+        throw CoreStopped{stall_reason, "PC " + hex(pc) + (symbol ? " in " + readable_symbol_name(symbol->name) : "")};
     }
 
     // ---- the debugger ---------------------------------------------------------------
@@ -743,14 +820,30 @@ struct ImageRunner::Core {
     Debugger *debugger = nullptr;
     std::unique_ptr<CoreDebugAccess> debug_access;
     std::atomic<bool> interrupt_requested = false; // set from the debugger's thread
+
+    // Set from the no-progress guard's thread.
+    std::atomic<bool> look_wanted = false;
+    std::atomic<bool> stall_stop_wanted = false;
+    std::mutex stall_mutex;
+    std::string stall_reason;
+    std::atomic<uint64_t> changes_seen = 0;
+    std::vector<uint64_t> last_look;
 };
 
-ImageRunner::ImageRunner(const std::string &path, Bus &bus, Cpu &cpu)
-    : core_(std::make_unique<Core>(path, bus, cpu))
+ImageRunner::ImageRunner(const std::string &path, Bus &bus, Cpu &cpu, const std::vector<Range> &ddr_on_bus)
+    : core_(std::make_unique<Core>(path, bus, cpu, ddr_on_bus))
 {
 }
 
 void ImageRunner::check_image(const std::string &path) { (void)load_checked(path); }
+
+bool ImageRunner::debugged() const { return core_->debugger != nullptr; }
+
+uint64_t ImageRunner::progress() const { return core_->changes_seen.load(std::memory_order_relaxed); }
+
+void ImageRunner::look_for_progress() { core_->request_look(); }
+
+void ImageRunner::stop_stalled(std::string reason) { core_->request_stall_stop(std::move(reason)); }
 
 ImageRunner::~ImageRunner() = default;
 

@@ -21,7 +21,7 @@ namespace vboard::iss {
 class ImageRunner {
 public:
     // The physical memory the image runs in: DDR and OCM are plain memory, every other
-    // address below 4 TiB is the board's bus.
+    // address below 4 TiB is the board's bus (and so are the DDR ranges the board asks for).
     static constexpr uint64_t kOcmBase = 0xBBE00000;
     static constexpr uint64_t kOcmSize = 0x200000;
     static constexpr uint64_t kDdr0Base = 0x0;
@@ -29,12 +29,21 @@ public:
     static constexpr uint64_t kDdr1Base = 0x800000000;
     static constexpr uint64_t kDdr1Size = 0x180000000;
     static constexpr uint64_t kPhysicalTop = 1ULL << 42;
+    // The core model maps memory in pages of this size.
+    static constexpr uint64_t kPageSize = 0x1000;
+
+    struct Range {
+        uint64_t base;
+        uint64_t size;
+    };
 
     // Throws ElfError, naming the file, unless it is an AArch64 executable that runs in OCM.
     static void check_image(const std::string &path);
 
     // Loads the image (ElfError as check_image says) with the core at its reset entry.
-    ImageRunner(const std::string &path, Bus &bus, Cpu &cpu);
+    // `ddr_on_bus`: page-aligned DDR ranges that reach the bus (the board's DDR model)
+    // instead of the core model's memory.
+    ImageRunner(const std::string &path, Bus &bus, Cpu &cpu, const std::vector<Range> &ddr_on_bus = {});
     ~ImageRunner();
     ImageRunner(const ImageRunner &) = delete;
     ImageRunner &operator=(const ImageRunner &) = delete;
@@ -46,6 +55,15 @@ public:
     // Hands the core to `debugger` (which must outlive the run): it stops before the first
     // instruction and runs only as the debugger says.
     void attach_debugger(Debugger &debugger);
+    bool debugged() const;
+
+    // For the no-progress guard, from its thread. The core model's own memory accesses
+    // are unseen, so a quiet core is looked at: when its registers have changed since the
+    // last look (a memory test walking its buffer), progress() grows. stop_stalled() ends
+    // the run with CoreStopped{`reason`, the PC and its function}.
+    uint64_t progress() const;
+    void look_for_progress();
+    void stop_stalled(std::string reason);
 
     // Test-side handles.
     const ElfImage &image() const;

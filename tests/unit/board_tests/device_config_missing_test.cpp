@@ -34,7 +34,7 @@ TEST_P(MissingRecord, FailsWithoutTouchingTheDevice)
         AttachedBoard b;
         b.board.trace().keep(true, vboard::Trace::Scope::BusOnly);
         EXPECT_EQ(GetParam().test(), TEST_FAILED);
-        EXPECT_EQ(b.board.console_uart().transmitted(), GetParam().console);
+        EXPECT_EQ(b.console(), GetParam().console);
         for (const vboard::TraceEntry &e : b.board.trace().entries())
             EXPECT_NE(e.what.rfind(GetParam().device, 0), 0U) << "touched " << e.what;
     });

@@ -33,7 +33,7 @@ TEST_P(MissingPort, PrintsTheMessageAndFailsWithoutTouchingARegister)
         AttachedBoard b;
         b.board.trace().keep(true, vboard::Trace::Scope::BusOnly);
         EXPECT_EQ(GetParam().test(), TEST_FAILED);
-        EXPECT_EQ(b.board.console_uart().transmitted(), GetParam().console);
+        EXPECT_EQ(b.console(), GetParam().console);
         EXPECT_TRUE(b.board.led_writes().empty());
         for (const vboard::TraceEntry &e : b.board.trace().entries())
             EXPECT_NE(e.what.rfind("gpio_", 0), 0U) << "touched " << e.what;

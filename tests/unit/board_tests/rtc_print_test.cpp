@@ -23,7 +23,7 @@ TEST_P(RtcPrintDateTime, PrintsOneLine)
 {
     AttachedBoard b;
     PrintDateTime(&GetParam().dt);
-    EXPECT_EQ(b.board.console_uart().transmitted(), GetParam().line);
+    EXPECT_EQ(b.console(), GetParam().line);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -44,7 +44,7 @@ TEST(Rtc, PrintRtcDateTimeReadsTheClockAndPrintsItsDate)
     KRtcSbk rtc{};
     rtc.RtcConfig.BaseAddr = 0xF12A0000;
     PrintRTCDateTime(&rtc);
-    EXPECT_EQ(b.board.console_uart().transmitted(), "Mon 17 Apr 2023 09:30:00\n\r");
+    EXPECT_EQ(b.console(), "Mon 17 Apr 2023 09:30:00\n\r");
 }
 
 } // namespace

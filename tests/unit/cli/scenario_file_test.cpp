@@ -18,10 +18,11 @@ TEST(ScenarioFile, EveryKeySetsItsField)
         "description": "a board named ABC", "board_name": "ABC", "batches": [1, "0x101", "0b10"],
         "sc": {"silent": true, "words": [4407873, "0x0"]},
         "clock_counts": {"CLK95211_OUT0_SYSCLK2": 3355444, "CLK95314_OUT2_B206_REFCLK1": [0, "0x400000"]},
-        "dcc_host": {"present": false, "drain_us": 2.5},
+        "dcc_host": {"present": false, "drain_us": 2.5, "detach_s": 3},
         "cpu": {"cluster": 1, "core": 2, "el": 1},
-        "console_uart": {"tx_full_polls": 3},
-        "step_counts": 7, "watchdog_s": 12.5})"),
+        "console_uart": {"baud": 9600},
+        "ddr": {"faults": [{"kind": "dead", "from": "0x800000000"}]},
+        "step_counts": 7, "bus_access_ns": 0, "watchdog_s": 12.5, "stall_s": 0.5})"),
                         s, "test");
     EXPECT_EQ(s.description, "a board named ABC");
     EXPECT_EQ(s.board_name, "ABC");
@@ -32,12 +33,18 @@ TEST(ScenarioFile, EveryKeySetsItsField)
     EXPECT_EQ(s.clock_counts.at("CLK95314_OUT2_B206_REFCLK1"), (std::vector<uint32_t>{0, 0x400000}));
     EXPECT_FALSE(s.dcc_host.present);
     EXPECT_EQ(s.dcc_host.drain_us, 2.5);
+    EXPECT_EQ(s.dcc_host.detach_s, 3.0);
     EXPECT_EQ(s.cpu.cluster, 1U);
     EXPECT_EQ(s.cpu.core, 2U);
     EXPECT_EQ(s.cpu.el, 1U);
-    EXPECT_EQ(s.console_tx_full_polls, 3U);
+    EXPECT_EQ(s.console_uart.baud, 9600U);
+    ASSERT_EQ(s.ddr.faults.size(), 1U);
+    EXPECT_EQ(s.ddr.faults[0].kind, vboard::DdrFault::Kind::Dead);
+    EXPECT_EQ(s.ddr.faults[0].to, 0x800000000U);
     EXPECT_EQ(s.step_counts, 7U);
+    EXPECT_EQ(s.bus_access_ns, 0U);
     EXPECT_EQ(s.watchdog_s, 12.5);
+    EXPECT_EQ(s.stall_s, 0.5);
 }
 
 struct BadCase {
@@ -79,8 +86,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{R"({"clock_counts": {"CLK95211_OUT0_SYSCLK2": []}})",
                 "scenario f.json: 'clock_counts.CLK95211_OUT0_SYSCLK2' must hold at least one count"},
         BadCase{R"({"dcc_host": {"drain_us": -1}})", "scenario f.json: 'dcc_host.drain_us' must be a number of 0 or more"},
+        BadCase{R"({"dcc_host": {"detach_s": "soon"}})", "scenario f.json: 'dcc_host.detach_s' must be a number of 0 or more"},
         BadCase{R"({"step_counts": 0})", "scenario f.json: 'step_counts' must be at least 1: time would never move"},
         BadCase{R"({"watchdog_s": 0})", "scenario f.json: 'watchdog_s' must be a number above 0"},
+        BadCase{R"({"stall_s": -1})", "scenario f.json: 'stall_s' must be a number of 0 or more"},
+        BadCase{R"({"bus_access_ns": 1000001})", "scenario f.json: 'bus_access_ns' must be a whole number from 0 to 1000000"},
+        BadCase{R"({"console_uart": {"baud": 299}})", "scenario f.json: 'console_uart.baud' must be at least 300"},
+        BadCase{R"({"console_uart": {"tx_full_polls": 3}})", "scenario f.json: unknown key 'console_uart.tx_full_polls'"},
         BadCase{R"({"cpu": {"core": 256}})", "scenario f.json: 'cpu.core' must be a whole number from 0 to 255"},
         BadCase{R"({"cpu": {"el": 4}})", "scenario f.json: 'cpu.el' must be a whole number from 0 to 3"},
         BadCase{R"([1, 2])", "scenario f.json: '' must be an object"},

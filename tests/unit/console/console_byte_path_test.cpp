@@ -1,6 +1,7 @@
 // The console's byte path: the UART and debug-channel primitives register by register,
-// and the debug-channel copy with a slow, an absent and a returning debug host.
+// and the debug-channel copy with prompt, slow, absent, late and detaching debug hosts.
 #include "attached_board.h"
+#include "fresh_process.h"
 
 #include "kcoresightpsdcc.h"
 #include "kel_printf.h"
@@ -83,12 +84,18 @@ TEST_F(ConsoleBytePrimitives, UartRecvByteReturnsOnlyTheCharacterBits)
     EXPECT_EQ(inbyte(), 'Z');
 }
 
-TEST_F(ConsoleBytePrimitives, UartSendBytePollsFlagsWhileTransmitFifoFull)
+TEST_F(ConsoleBytePrimitives, UartSendBytePollsFlagsUntilTheLineTakesTheOldestByte)
 {
-    board().console_uart().set_tx_full_polls(3);
+    // One byte on the line and 32 in the FIFO: full until the first byte's stop bit ends,
+    // one character (10 bit times at 115200 baud) after it was written.
+    const vboard::Pl011 &uart = board().console_uart();
     KUartSbl_SendByte(kConsoleUart, 'a');
+    // Written one access before now: the data register write costs one access.
+    const uint64_t first_leaves = board().clock().now() - board().pacer().access_cost() + uart.character_counts();
+    for (int i = 0; i < 32; ++i)
+        KUartSbl_SendByte(kConsoleUart, 'b');
     start_trace();
-    KUartSbl_SendByte(kConsoleUart, 'b');
+    KUartSbl_SendByte(kConsoleUart, 'c');
 
     const auto &t = traced();
     ASSERT_EQ(steps_of(t), (std::vector<std::string>{"read uart0.UARTFR", "read uart0.UARTFR", "read uart0.UARTFR",
@@ -96,9 +103,11 @@ TEST_F(ConsoleBytePrimitives, UartSendBytePollsFlagsWhileTransmitFifoFull)
     for (size_t i = 0; i < 3; ++i)
         EXPECT_NE(t[i].value & 0x20, 0u) << "poll " << i << " should see TXFF";
     EXPECT_EQ(t[3].value & 0x20, 0u);
-    EXPECT_EQ(t[4].address, kConsoleUart);
-    EXPECT_EQ(t[4].value, uint64_t{'b'});
-    EXPECT_EQ(board().console_uart().transmitted(), "ab");
+    // The third identical poll skips ahead to the byte leaving, not past it.
+    EXPECT_EQ(t[3].time, first_leaves);
+    EXPECT_EQ(t[4].value, uint64_t{'c'});
+    EXPECT_EQ(uart.transmitted(), "a");
+    EXPECT_EQ(uart.character_counts(), (10 * vboard::kCounterHz + 115200 / 2) / 115200);
 }
 
 TEST_F(ConsoleBytePrimitives, DccSendByteIntoEmptyChannelIsStatusWriteIsb)
@@ -165,7 +174,10 @@ TEST_F(ConsoleBytePrimitives, OutbyteWritesUartThenDebugChannel)
 }
 
 // ---------------------------------------------------------------------------------------
-// The debug-channel copy with hosts that drain slowly, never, or again after a while.
+// The debug-channel copy with hosts that drain slowly, never, late, or stop. The copy keeps
+// what it learnt of the host in the firmware's state, which only a power-on clears: each
+// case expects it as at power-on (ctest runs each in a process of its own) and runs in a
+// child process, so that it leaves the caller's state as it found it.
 // ---------------------------------------------------------------------------------------
 struct HostSetup {
     bool present = true;
@@ -173,6 +185,10 @@ struct HostSetup {
     bool counter_runs = true;
     bool cntfrq_programmed = true;
 };
+
+constexpr uint64_t kFirstWait = kCountsPerMs;      // before a host has been seen
+constexpr uint64_t kHostWait = 250 * kCountsPerMs; // once one has been seen
+constexpr size_t kBacklogSize = 2048;
 
 class DebugChannelCopy : public ::testing::Test {
 protected:
@@ -197,52 +213,94 @@ protected:
         return board().clock().now() - start;
     }
 
+    // The host reads what is in the channel now, as a debugger looking at it would.
+    void host_reads_channel()
+    {
+        host().set_present(true);
+        host().drain_now();
+    }
+
     vboard::Board &board() { return fixture->board; }
     vboard::DebugHost &host() { return board().debug_host(); }
-    const std::string &uart_out() { return board().console_uart().transmitted(); }
+    std::string uart_out() { return fixture->console(); }
 
     std::unique_ptr<AttachedBoard> fixture;
 };
 
-class SlowHost : public DebugChannelCopy, public ::testing::WithParamInterface<double> {};
+class PromptHost : public DebugChannelCopy, public ::testing::WithParamInterface<double> {};
 
-TEST_P(SlowHost, GetsEveryByteAfterWaitingForIt)
+TEST_P(PromptHost, GetsEveryByteAfterWaitingForIt)
 {
-    const double drain_us = GetParam();
-    power({.present = true, .drain_us = drain_us});
-    const std::string text = "Testing Clocks\r\n";
+    in_fresh_process([&] {
+        const double drain_us = GetParam();
+        power({.present = true, .drain_us = drain_us});
+        const std::string text = "Testing Clocks\r\n";
 
-    const uint64_t took = counts_to_send(text);
+        const uint64_t took = counts_to_send(text);
 
-    EXPECT_EQ(uart_out(), text);
-    EXPECT_EQ(host().received().size() + 1, text.size()) << "all but the last byte drained so far";
-    host().drain_now();
-    EXPECT_EQ(host().received(), text);
-    EXPECT_EQ(host().overruns(), 0u);
-    // Every byte after the first waited for the host to read the one before.
-    EXPECT_GE(took, static_cast<uint64_t>((text.size() - 1) * drain_us * kCountsPerUs));
+        EXPECT_EQ(uart_out(), text);
+        EXPECT_EQ(host().received().size() + 1, text.size()) << "all but the last byte drained so far";
+        host().drain_now();
+        EXPECT_EQ(host().received(), text);
+        EXPECT_EQ(host().overruns(), 0u);
+        // Every byte after the first waited for the host to read the one before.
+        EXPECT_GE(took, static_cast<uint64_t>((text.size() - 1) * drain_us * kCountsPerUs));
+    });
 }
 
-// Up to just under the 1 ms that a byte may wait.
-INSTANTIATE_TEST_SUITE_P(DrainDelaysUs, SlowHost, ::testing::Values(1.0, 200.0, 900.0));
+// Up to just under the first wait.
+INSTANTIATE_TEST_SUITE_P(DrainDelaysUs, PromptHost, ::testing::Values(1.0, 200.0, 900.0));
+
+class SlowHost : public DebugChannelCopy, public ::testing::WithParamInterface<double> {};
+
+TEST_P(SlowHost, GetsTheKeptBytesOnceSeenAndThenEveryByteInOrder)
+{
+    in_fresh_process([&] {
+        const double drain_us = GetParam();
+        const auto drain = static_cast<uint64_t>(drain_us * kCountsPerUs);
+        power({.present = true, .drain_us = drain_us});
+        const std::string first = "Testing Clocks\r\n";
+        const std::string later = "Clocks Test PASSED\r\n";
+
+        // The first wait ends before this host reads: the copies are kept, the console
+        // goes on without waiting.
+        const uint64_t took_first = counts_to_send(first);
+        EXPECT_GE(took_first, kFirstWait);
+        EXPECT_LT(took_first, kFirstWait + 20 * kCountsPerUs);
+        board().clock().advance(drain);
+        ASSERT_EQ(host().received(), "T");
+
+        // The host has been seen: the kept bytes go first, each waiting for the host.
+        const uint64_t took_later = counts_to_send(later);
+        EXPECT_GE(took_later, (first.size() - 1 + later.size() - 1) * drain);
+        host().drain_now();
+        EXPECT_EQ(host().received(), first + later);
+        EXPECT_EQ(host().overruns(), 0u);
+        EXPECT_EQ(uart_out(), first + later);
+    });
+}
+
+// Slower than the first wait: 1.5 ms, and a debugger that polls the channel every 50 ms.
+INSTANTIATE_TEST_SUITE_P(DrainDelaysUs, SlowHost, ::testing::Values(1500.0, 50000.0));
 
 class AbsentHost : public DebugChannelCopy, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(AbsentHost, OneByteWaitsAboutOneMillisecondThenCopiesAreDroppedWithoutWaiting)
+TEST_P(AbsentHost, OneByteWaitsAboutOneMillisecondThenCopiesAreKeptWithoutWaiting)
 {
-    power({.present = false, .cntfrq_programmed = GetParam()});
+    in_fresh_process([&] {
+        power({.present = false, .cntfrq_programmed = GetParam()});
 
-    EXPECT_LT(counts_to_send("a"), 10 * kCountsPerUs) << "an empty channel takes the first byte at once";
-    const uint64_t gave_up_after = counts_to_send("b");
-    EXPECT_GE(gave_up_after, kCountsPerMs);
-    EXPECT_LE(gave_up_after, kCountsPerMs + 10 * kCountsPerUs);
-    EXPECT_LT(counts_to_send("the rest of the line\r\n"), 10 * kCountsPerUs);
+        EXPECT_LT(counts_to_send("a"), 10 * kCountsPerUs) << "an empty channel takes the first byte at once";
+        const uint64_t gave_up_after = counts_to_send("b");
+        EXPECT_GE(gave_up_after, kFirstWait);
+        EXPECT_LE(gave_up_after, kFirstWait + 10 * kCountsPerUs);
+        EXPECT_LT(counts_to_send("the rest of the line\r\n"), 10 * kCountsPerUs);
 
-    EXPECT_EQ(uart_out(), "ab" "the rest of the line\r\n") << "the console itself loses nothing";
-    EXPECT_EQ(host().overruns(), 0u) << "never written over an unread byte";
-    host().set_present(true);
-    host().drain_now();
-    EXPECT_EQ(host().received(), "a");
+        EXPECT_EQ(uart_out(), "ab" "the rest of the line\r\n") << "the console itself loses nothing";
+        EXPECT_EQ(host().overruns(), 0u) << "never written over an unread byte";
+        host_reads_channel();
+        EXPECT_EQ(host().received(), "a");
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(CntfrqProgrammedOrNot, AbsentHost, ::testing::Bool(),
@@ -250,42 +308,81 @@ INSTANTIATE_TEST_SUITE_P(CntfrqProgrammedOrNot, AbsentHost, ::testing::Bool(),
                              return case_info.param ? "CntfrqProgrammed" : "CntfrqZero";
                          });
 
-TEST_F(DebugChannelCopy, HostThatReturnsGetsCopiesAndFullWaitsAgain)
+TEST_F(DebugChannelCopy, HostAttachedLateGetsTheKeptBytesFirst)
 {
-    power({.present = false, .drain_us = 300});
-    counts_to_send("abc"); // a is written, b waits and is dropped, c is dropped at once
-    host().set_present(true);
-    host().drain_now();
+    in_fresh_process([&] {
+        power({.present = false, .drain_us = 300});
+        counts_to_send("abc"); // a is written, b waits and is kept, c is kept at once
+        host_reads_channel();
 
-    EXPECT_LT(counts_to_send("X"), 10 * kCountsPerUs) << "the drained channel takes the byte at once";
-    const uint64_t waited = counts_to_send("Y");
-    EXPECT_GE(waited, 300 * kCountsPerUs) << "waited for the host rather than dropping";
-    EXPECT_LT(waited, kCountsPerMs);
-    counts_to_send("Z\r\n");
-    host().drain_now();
+        const uint64_t took = counts_to_send("X");
+        EXPECT_GE(took, 2 * 300 * kCountsPerUs) << "b and c each waited for the host before X";
+        EXPECT_LT(took, kFirstWait);
+        counts_to_send("Z\r\n");
+        host().drain_now();
 
-    EXPECT_EQ(host().received(), "aXYZ\r\n");
-    EXPECT_EQ(host().overruns(), 0u);
-    EXPECT_EQ(uart_out(), "abcXYZ\r\n");
+        EXPECT_EQ(host().received(), "abcXZ\r\n");
+        EXPECT_EQ(host().overruns(), 0u);
+        EXPECT_EQ(uart_out(), "abcXZ\r\n");
+    });
+}
+
+TEST_F(DebugChannelCopy, HostThatDetachesCostsOneLongWaitThenNothing)
+{
+    in_fresh_process([&] {
+        power({.present = true, .drain_us = 5});
+        counts_to_send("seen\r\n");
+        board().clock().advance(10 * kCountsPerUs);
+        host().set_present(false);
+
+        EXPECT_LT(counts_to_send("x"), 10 * kCountsPerUs) << "the channel was drained before the host left";
+        const uint64_t gave_up_after = counts_to_send("y");
+        EXPECT_GE(gave_up_after, kHostWait);
+        EXPECT_LE(gave_up_after, kHostWait + 10 * kCountsPerUs);
+        EXPECT_LT(counts_to_send("z\r\n"), 10 * kCountsPerUs);
+        EXPECT_EQ(host().received(), "seen\r\n");
+        EXPECT_EQ(uart_out(), "seen\r\nxyz\r\n");
+    });
+}
+
+TEST_F(DebugChannelCopy, KeptBytesAreTheLatestWhenMoreWaitThanTheBacklogHolds)
+{
+    in_fresh_process([&] {
+        power({.present = false, .drain_us = 1});
+        std::string text;
+        for (size_t i = 0; text.size() < kBacklogSize + 500; ++i)
+            text += "line " + std::to_string(i) + "\r\n";
+        counts_to_send("a" + text);
+        host_reads_channel();
+
+        counts_to_send("Z");
+        host().drain_now();
+        EXPECT_EQ(host().received(), "a" + text.substr(text.size() - kBacklogSize) + "Z");
+        EXPECT_EQ(host().overruns(), 0u);
+    });
 }
 
 TEST_F(DebugChannelCopy, StoppedCounterStillBoundsTheWait)
 {
-    power({.present = false, .counter_runs = false});
-    counts_to_send("ab");
-    EXPECT_EQ(counts_to_send("cd"), 2 * 2 * board().pacer().access_cost())
-        << "the channel is taken as absent after the bounded wait: only the UART's two accesses a byte take time";
-    EXPECT_EQ(uart_out(), "abcd");
-    EXPECT_EQ(host().overruns(), 0u);
+    in_fresh_process([&] {
+        power({.present = false, .counter_runs = false});
+        counts_to_send("ab");
+        EXPECT_EQ(counts_to_send("cd"), 2 * 2 * board().pacer().access_cost())
+            << "the channel is taken as absent after the bounded wait: only the UART's two accesses a byte take time";
+        EXPECT_EQ(uart_out(), "abcd");
+        EXPECT_EQ(host().overruns(), 0u);
+    });
 }
 
 TEST_F(DebugChannelCopy, PrintedTextReachesUartAndHost)
 {
-    power({.present = true, .drain_us = 5});
-    kel_printf("%s Test %s\r\n", "DRAM", "PASSED");
-    host().drain_now();
-    EXPECT_EQ(uart_out(), "DRAM Test PASSED\r\n");
-    EXPECT_EQ(host().received(), "DRAM Test PASSED\r\n");
+    in_fresh_process([&] {
+        power({.present = true, .drain_us = 5});
+        kel_printf("%s Test %s\r\n", "DRAM", "PASSED");
+        host().drain_now();
+        EXPECT_EQ(uart_out(), "DRAM Test PASSED\r\n");
+        EXPECT_EQ(host().received(), "DRAM Test PASSED\r\n");
+    });
 }
 
 } // namespace

@@ -67,12 +67,10 @@ protected:
     // What kel_printf sends to the console UART for this case.
     std::string printed(const FormatCase &c)
     {
-        const size_t before = uart().transmitted().size();
+        const size_t before = fixture.console().size();
         call_with_args(c, [](const char *format, auto... args) { kel_printf(format, args...); });
-        return uart().transmitted().substr(before);
+        return fixture.console().substr(before);
     }
-
-    vboard::Pl011 &uart() { return fixture.board.console_uart(); }
 
     AttachedBoard fixture;
 };
@@ -232,13 +230,13 @@ TEST_F(ConsoleFormat, NullFormatWritesNothing)
 {
     kel_printf(nullptr);
     kel_printf(nullptr, 1, "x");
-    EXPECT_EQ(uart().transmitted(), "");
+    EXPECT_EQ(fixture.console(), "");
 }
 
 TEST_F(ConsoleFormat, LineFeedGoesOutAloneAsTheSixthByte)
 {
     kel_printf("abcde\n");
-    const std::string &out = uart().transmitted();
+    const std::string out = fixture.console();
     ASSERT_EQ(out.size(), 6u);
     EXPECT_EQ(out.back(), '\n');
     EXPECT_EQ(out.find('\r'), std::string::npos);
@@ -248,7 +246,7 @@ TEST_F(ConsoleFormat, StringWithoutPrecisionStopsAt32767Characters)
 {
     const std::string longer(40000, 'z');
     kel_printf("%s", longer.c_str());
-    EXPECT_EQ(uart().transmitted().size(), 32767u);
+    EXPECT_EQ(fixture.console().size(), 32767u);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // message that names them; the built image gives its segment, sections and symbols.
 #include "firmware_image.h"
 #include "iss/elf_image.h"
+#include "iss/image_runner.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,65 @@ TEST(Elf, MissingFileIsNamed)
             }
         },
         ElfError);
+}
+
+// An executable of one loadable segment of `memory_size` bytes at `address`, with its
+// section names in a string table of type `names_type`, `names_offset` into the file.
+std::string one_segment_image(uint64_t address, uint64_t memory_size, uint32_t names_type, uint64_t names_offset)
+{
+    std::string header = elf_header(ELFCLASS64, EM_AARCH64, ET_EXEC);
+    Elf64_Ehdr h;
+    std::memcpy(&h, header.data(), sizeof h);
+    h.e_entry = address;
+    h.e_phoff = sizeof(Elf64_Ehdr);
+    h.e_phnum = 1;
+    h.e_shoff = sizeof(Elf64_Ehdr) + sizeof(Elf64_Phdr);
+    h.e_shnum = 2;
+    h.e_shstrndx = 1;
+    Elf64_Phdr ph{};
+    ph.p_type = PT_LOAD;
+    ph.p_paddr = address;
+    ph.p_memsz = memory_size;
+    Elf64_Shdr sections[2]{};
+    sections[1].sh_type = names_type;
+    sections[1].sh_offset = names_offset;
+    sections[1].sh_size = 16;
+    std::string file(reinterpret_cast<const char *>(&h), sizeof h);
+    file.append(reinterpret_cast<const char *>(&ph), sizeof ph);
+    file.append(reinterpret_cast<const char *>(sections), sizeof sections);
+    return file;
+}
+
+TEST(Elf, StringTableWithoutBytesInTheFileGivesNoNames)
+{
+    const std::string path = write_file("nobits-names", one_segment_image(0xBBF00000, 4, SHT_NOBITS, 0x100000));
+    const ElfImage image = ElfImage::load(path);
+    std::filesystem::remove(path);
+    ASSERT_EQ(image.sections().size(), 2U);
+    EXPECT_EQ(image.sections()[1].name, "");
+}
+
+TEST(Elf, SegmentWhoseSizeWrapsAroundTheAddressSpaceIsNotInOcm)
+{
+    const std::string path =
+        write_file("wrapping-segment", one_segment_image(0xBBF00000, ~uint64_t{0} - 0xBBF00000 + 0x11, SHT_STRTAB, 0));
+    try {
+        vboard::iss::ImageRunner::check_image(path);
+        ADD_FAILURE() << "accepted";
+    } catch (const ElfError &error) {
+        EXPECT_NE(std::string(error.what()).find("does not lie in OCM"), std::string::npos) << error.what();
+    }
+    std::filesystem::remove(path);
+}
+
+TEST(Elf, EndlessFileIsRefusedWithoutFillingMemory)
+{
+    try {
+        (void)ElfImage::load("/dev/zero");
+        ADD_FAILURE() << "accepted";
+    } catch (const ElfError &error) {
+        EXPECT_STREQ(error.what(), "/dev/zero: larger than 64 MiB, too large for a firmware image");
+    }
 }
 
 TEST(Elf, BuiltImageIsOneSegmentEnteredAtItsFirstWord)

@@ -151,7 +151,7 @@ TEST_P(DefaultHandler, StopsTheCore)
         } catch (const CoreStopped &stopped) {
             EXPECT_EQ(stopped.where, GetParam().stops_in);
         }
-        EXPECT_TRUE(b.board.console_uart().transmitted().empty()) << "the default handlers print nothing";
+        EXPECT_TRUE(b.console().empty()) << "the default handlers print nothing";
     });
 }
 

@@ -67,6 +67,7 @@ TEST(Uart, SendByteOnAnEmptyTransmitterReadsTheStatusOnceThenWrites)
 TEST(Uart, TheLineSendsACharacterPerTenBitsAtTheProgrammedRate)
 {
     UartBoard b;
+    b.board.pacer().set_access_cost(0); // the line's timing alone
     KUartNs550_SetBaud(kBlock, 99999000, 115200);
     b.board.bus().write(0xB200100C, 4, 0x03);
     b.board.bus().write(0xB2001008, 4, 0x01);

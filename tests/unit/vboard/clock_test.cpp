@@ -1,4 +1,4 @@
-// Virtual clock: events run at their own time, in order, can be cancelled, and the queue
+// Virtual clock: events run at their own time, in order, and the queue
 // survives an event that ends the run.
 #include "core/clock.h"
 #include "core/run_control.h"
@@ -49,23 +49,17 @@ TEST(VirtualClock, AnEventThatThrowsLeavesTheRestQueued)
     EXPECT_TRUE(later_ran);
 }
 
-TEST(VirtualClock, ACancelledEventNeitherRunsNorCountsAsTheNextEvent)
+TEST(VirtualClock, NextEventIsTheEarliestStillToRun)
 {
     VirtualClock clock;
-    int ran = 0;
-    const VirtualClock::EventId first = clock.schedule_at(10, [&] { ran += 1; });
-    clock.schedule_at(20, [&] { ran += 10; });
-    EXPECT_EQ(clock.next_event(), 10U);
-    clock.cancel(first);
-    EXPECT_EQ(clock.next_event(), 20U);
-    clock.advance(30);
-    EXPECT_EQ(ran, 10);
     EXPECT_EQ(clock.next_event(), std::nullopt);
-    clock.cancel(first); // already gone: nothing happens
-    const VirtualClock::EventId later = clock.schedule_in(5, [&] { ran += 100; });
+    clock.schedule_at(20, [] {});
+    clock.schedule_at(10, [] {});
+    EXPECT_EQ(clock.next_event(), 10U);
+    clock.advance(15);
+    EXPECT_EQ(clock.next_event(), 20U);
     clock.advance(5);
-    clock.cancel(later); // has run: nothing happens
-    EXPECT_EQ(ran, 110);
+    EXPECT_EQ(clock.next_event(), std::nullopt);
 }
 
 TEST(VirtualClock, ConvertsSecondsAtTheSystemCounterFrequency)

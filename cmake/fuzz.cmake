@@ -1,0 +1,43 @@
+# libFuzzer targets. Each target checks one input the virtual board reads against its
+# contract: any input runs or is refused with a usage error that names the problem; never a
+# crash, a hang, a sanitizer finding or unbounded memory.
+#
+#   kel_add_fuzz_target(NAME <name> SOURCES <file>... CORPUS <dir> [LIBRARIES <lib>...])
+#
+# builds <name> (linked with vboard_cli unless LIBRARIES says otherwise), and adds the test
+# fuzz_corpus.<name>, which runs it over the committed seed corpus <dir> once: an input that
+# ever crashed stays fixed. `make fuzz` runs every target listed in fuzz_targets.txt.
+# Targets are only built in the sanitizer build with clang (KEL_FUZZ, cmake/sanitize.cmake);
+# elsewhere the function does nothing.
+
+set(KEL_FUZZ_TARGET_LIST ${CMAKE_BINARY_DIR}/fuzz_targets.txt)
+if(KEL_FUZZ)
+    file(WRITE ${KEL_FUZZ_TARGET_LIST} "")
+endif()
+
+function(kel_add_fuzz_target)
+    cmake_parse_arguments(FUZZ "" "NAME;CORPUS" "SOURCES;LIBRARIES" ${ARGN})
+    if(NOT FUZZ_NAME OR NOT FUZZ_SOURCES OR NOT FUZZ_CORPUS)
+        message(FATAL_ERROR "kel_add_fuzz_target needs NAME, SOURCES and CORPUS")
+    endif()
+    if(NOT KEL_FUZZ)
+        return()
+    endif()
+    if(NOT FUZZ_LIBRARIES)
+        set(FUZZ_LIBRARIES vboard_cli)
+    endif()
+    get_filename_component(corpus ${FUZZ_CORPUS} ABSOLUTE)
+    if(NOT IS_DIRECTORY ${corpus})
+        message(FATAL_ERROR "fuzz target ${FUZZ_NAME}: no seed corpus at ${corpus}")
+    endif()
+
+    add_executable(${FUZZ_NAME} ${FUZZ_SOURCES})
+    target_link_libraries(${FUZZ_NAME} PRIVATE ${FUZZ_LIBRARIES})
+    target_compile_options(${FUZZ_NAME} PRIVATE ${KEL_WARNINGS})
+    target_link_options(${FUZZ_NAME} PRIVATE -fsanitize=fuzzer)
+
+    # Each seed once, nothing mutated; a seed that hangs fails after 30 s.
+    add_test(NAME fuzz_corpus.${FUZZ_NAME}
+             COMMAND ${FUZZ_NAME} -runs=0 -timeout=30 -rss_limit_mb=2048 ${corpus})
+    file(APPEND ${KEL_FUZZ_TARGET_LIST} "${CMAKE_CURRENT_BINARY_DIR}/${FUZZ_NAME} ${corpus}\n")
+endfunction()

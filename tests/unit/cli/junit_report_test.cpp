@@ -1,0 +1,79 @@
+// JUnit XML of run reports made up for the purpose: every console byte survives an XML
+// parser (or shows as its control picture where XML has no room for it), and a core that
+// stops where no test is left still shows as an error.
+#include "cli/junit_report.h"
+
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+namespace {
+
+using vboard::BatchRecord;
+using vboard::RunReport;
+using vboard::Scenario;
+using vboard::StopRecord;
+using vboard::TestRecord;
+using vboard::cli::format_junit;
+using vboard::cli::xml_escape;
+
+pugi::xml_node parsed(pugi::xml_document &doc, const std::string &xml)
+{
+    const pugi::xml_parse_result result = doc.load_string(xml.c_str());
+    EXPECT_TRUE(result) << result.description() << "\n" << xml;
+    return doc.child("testsuites");
+}
+
+TEST(JunitReport, EveryConsoleByteSurvivesAnXmlParser)
+{
+    // Markup, the three whitespace controls, controls XML cannot hold, DEL, bytes above 0x7F.
+    const std::string console = std::string("<a & \"b\">\r\n\t\x01\x1b[0m\x7f\x80\xe9\xff", 21);
+    RunReport report;
+    report.console = console;
+    report.batches = {BatchRecord{0x1, 0x80000001, {TestRecord{"Clocks", "FAILED", 0.5, 0, console.size()}}}};
+    Scenario scenario;
+    scenario.board_name = "A<B>&\"C\"\t\n";
+    scenario.batches = {0x1};
+
+    pugi::xml_document doc;
+    const pugi::xml_node root = parsed(doc, format_junit(report, scenario));
+    const pugi::xml_node suite = root.child("testsuite");
+    EXPECT_EQ(std::string(suite.attribute("name").value()), "A<B>&\"C\"\t\n request 0x001 (batch 1)");
+    EXPECT_EQ(std::string(suite.child("testcase").child("failure").text().get()),
+              "<a & \"b\">\r\n\t\u2401\u241b[0m\u007f\u0080\u00e9\u00ff");
+}
+
+TEST(JunitReport, EscapesInTextKeepLineFeedsAndTabsReadable)
+{
+    EXPECT_EQ(xml_escape("a\r\n\tb", false), "a&#13;\n\tb");
+    EXPECT_EQ(xml_escape("a\r\n\tb", true), "a&#13;&#10;&#9;b");
+    EXPECT_EQ(xml_escape(std::string("\x00\x1f\x7f\x80\xff", 5), false), "&#x2400;&#x241F;&#x7F;&#x80;&#xFF;");
+}
+
+TEST(JunitReport, StopWithNoTestLeftIsAnErrorOfItsOwn)
+{
+    RunReport report;
+    report.console = "x";
+    report.batches = {BatchRecord{0x200, std::nullopt, {}}};
+    report.stopped = StopRecord{"data abort", "at 0x0000DEAD0000"};
+    Scenario scenario;
+    scenario.batches = {0x200};
+
+    pugi::xml_document doc;
+    const pugi::xml_node root = parsed(doc, format_junit(report, scenario));
+    EXPECT_EQ(std::string(root.attribute("errors").value()), "1");
+    const pugi::xml_node error = root.child("testsuite").find_child_by_attribute("testcase", "name", "core").child("error");
+    ASSERT_FALSE(error.empty());
+    EXPECT_EQ(std::string(error.attribute("message").value()), "core stopped: data abort (at 0x0000DEAD0000)");
+}
+
+TEST(JunitReport, RunWithoutBatchesIsAnEmptyReport)
+{
+    pugi::xml_document doc;
+    Scenario scenario;
+    scenario.batches = {};
+    const pugi::xml_node root = parsed(doc, format_junit(RunReport{}, scenario));
+    EXPECT_EQ(std::string(root.attribute("tests").value()), "0");
+    EXPECT_TRUE(root.child("testsuite").empty());
+}
+
+} // namespace

@@ -1,0 +1,220 @@
+// DDR model: sparse storage, each fault as the memory shows it, the ranges an image run
+// routes through the model, and the scenario section's checks.
+#include "devices/ddr.h"
+#include "core/run_control.h"
+#include "scenario_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using nlohmann::json;
+using vboard::CoreStopped;
+using vboard::Ddr;
+using vboard::DdrConfig;
+using vboard::DdrFault;
+
+DdrConfig section(const std::string &text)
+{
+    return vboard::read_ddr_section(vboard::ScenarioReader("scenario f.json"), json::parse(text), "ddr");
+}
+
+struct Memory {
+    explicit Memory(const std::string &faults = "[]") : ddr(section(R"({"faults": )" + faults + "}"), [this] { return cached; }) {}
+    bool cached = true;
+    Ddr ddr;
+};
+
+TEST(Ddr, NeverWrittenMemoryReadsZeroAndTakesNoStorage)
+{
+    Memory m;
+    for (const uint64_t address : {0x0ULL, 0x7FFFFFF8ULL, 0x800000000ULL, 0x97FFFFFF8ULL})
+        EXPECT_EQ(m.ddr.read(address, 8), 0U) << std::hex << address;
+    EXPECT_EQ(m.ddr.allocated_bytes(), 0U);
+    EXPECT_EQ(m.ddr.report(), (json{{"allocated_bytes", 0}, {"faulted_reads", 0}}));
+}
+
+TEST(Ddr, KeepsEveryWidthAtItsAddressInEitherRegion)
+{
+    Memory m;
+    m.ddr.write(0x97FFFFFF8, 8, 0x1122334455667788);
+    m.ddr.write(0x0, 1, 0xAB);
+    m.ddr.write(0x2, 2, 0xCDEF);
+    EXPECT_EQ(m.ddr.read(0x97FFFFFF8, 4), 0x55667788U);
+    EXPECT_EQ(m.ddr.read(0x97FFFFFFC, 4), 0x11223344U);
+    EXPECT_EQ(m.ddr.read(0x0, 4), 0xCDEF00ABU);
+    EXPECT_EQ(m.ddr.read(0x800000000, 4), 0U) << "the regions do not alias";
+    EXPECT_EQ(m.ddr.allocated_bytes(), 2U * 0x10000) << "one page in each region";
+
+    m.ddr.region(1).write(0x17FFFFFFC, 4, 0xCAFEF00D);
+    EXPECT_EQ(m.ddr.stored32(0x97FFFFFFC), 0xCAFEF00DU) << "the bus device of region 1 works at offsets";
+}
+
+struct FaultCase {
+    const char *name;
+    const char *faults;
+    bool cached;
+    uint64_t address;      // written with `written`, then read
+    uint32_t written;
+    uint32_t read;
+};
+
+void PrintTo(const FaultCase &c, std::ostream *os) { *os << c.name; }
+
+class DdrFaults : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(DdrFaults, ChangeWhatAWordReadsBack)
+{
+    const FaultCase &c = GetParam();
+    Memory m(c.faults);
+    m.cached = c.cached;
+    m.ddr.write(c.address, 4, c.written);
+    EXPECT_EQ(m.ddr.read(c.address, 4), c.read);
+    EXPECT_EQ(m.ddr.report()["faulted_reads"], c.read != c.written ? 1 : 0);
+}
+
+constexpr const char *kStuck = R"([{"kind": "stuck_bit", "from": "0x800000010", "to": "0x800000020", "bit": 4, "value": 0}])";
+constexpr const char *kStuckHigh = R"([{"kind": "stuck_bit", "from": "0x800800000", "bit": 31, "value": 1}])";
+constexpr const char *kUncached = R"([{"kind": "uncached_only", "address": "0x800000100", "xor": "0x00010000"}])";
+constexpr const char *kDead = R"([{"kind": "dead", "from": "0x800000000", "to": "0x8000000FC"}])";
+
+INSTANTIATE_TEST_SUITE_P(
+    Vboard, DdrFaults,
+    testing::Values(FaultCase{"stuck low, first word", kStuck, true, 0x800000010, 0xFFFFFFFF, 0xFFFFFFEF},
+                    FaultCase{"stuck low, last word", kStuck, true, 0x800000020, 0x10, 0x0},
+                    FaultCase{"stuck low, after the range", kStuck, true, 0x800000024, 0xFFFFFFFF, 0xFFFFFFFF},
+                    FaultCase{"stuck low, before the range", kStuck, true, 0x80000000C, 0xFFFFFFFF, 0xFFFFFFFF},
+                    FaultCase{"stuck high, one word", kStuckHigh, true, 0x800800000, 0x0, 0x80000000},
+                    FaultCase{"stuck high, next word", kStuckHigh, true, 0x800800004, 0x0, 0x0},
+                    FaultCase{"uncached only, cache on", kUncached, true, 0x800000100, 0x12345678, 0x12345678},
+                    FaultCase{"uncached only, cache off", kUncached, false, 0x800000100, 0x12345678, 0x12355678},
+                    FaultCase{"uncached only, other word", kUncached, false, 0x800000104, 0x12345678, 0x12345678},
+                    FaultCase{"dead, complement", kDead, true, 0x8000000FC, 0x0F0F1234, 0xF0F0EDCB},
+                    FaultCase{"dead, past the range", kDead, true, 0x800000100, 0x0F0F1234, 0x0F0F1234}));
+
+TEST(Ddr, DeadWordsNeverWrittenReadAllOnesAndPartWordReadsSeeTheFault)
+{
+    Memory m(kDead);
+    EXPECT_EQ(m.ddr.read(0x800000040, 4), 0xFFFFFFFFU);
+    m.ddr.write(0x8000000F8, 8, 0x00000000FFFFFFFF);
+    EXPECT_EQ(m.ddr.read(0x8000000F8, 8), 0xFFFFFFFF00000000U) << "both words of a 64-bit read";
+    EXPECT_EQ(m.ddr.read(0x8000000FD, 1), 0xFFU);
+    EXPECT_EQ(m.ddr.stored32(0x8000000FC), 0U) << "the cells hold what was written";
+}
+
+TEST(Ddr, ShortedAddressLinesReachTheAddressWithBothSet)
+{
+    Memory m(R"([{"kind": "shorted_address_bits", "bits": [3, 20]}])");
+    m.ddr.write(0x800000008, 4, 0xAAAA0001); // bit 3 only
+    EXPECT_EQ(m.ddr.stored32(0x800100008), 0xAAAA0001U);
+    EXPECT_EQ(m.ddr.read(0x800100000, 4), 0xAAAA0001U) << "bit 20 only reaches the same word";
+    EXPECT_EQ(m.ddr.read(0x800000008, 4), 0xAAAA0001U);
+    EXPECT_EQ(m.ddr.read(0x800000000, 4), 0U) << "neither bit: a word of its own";
+    EXPECT_EQ(m.ddr.stored32(0x800000008), 0U);
+}
+
+TEST(Ddr, NoResponseStopsTheCoreNamingTheAccess)
+{
+    Memory m(R"([{"kind": "no_response", "from": "0x800400000", "to": "0x8004FFFFC"}])");
+    m.ddr.write(0x8003FFFFC, 4, 1);
+    try {
+        m.ddr.read(0x800400010, 4);
+        FAIL() << "read answered";
+    } catch (const CoreStopped &stopped) {
+        EXPECT_EQ(stopped.reason, "data abort at 0x800400010");
+        EXPECT_EQ(stopped.where, "32-bit read (DDR does not respond)");
+    }
+    try {
+        m.ddr.write(0x8004FFFF8, 8, 0x5);
+        FAIL() << "write taken";
+    } catch (const CoreStopped &stopped) {
+        EXPECT_EQ(stopped.reason, "data abort at 0x8004FFFF8");
+        EXPECT_EQ(stopped.where, "64-bit write of 0x5 (DDR does not respond)");
+    }
+}
+
+TEST(Ddr, FaultyRangesAreWholeMergedGranules)
+{
+    Memory m(R"([{"kind": "dead", "from": "0x800001000", "to": "0x800001FFC"},
+                 {"kind": "stuck_bit", "from": "0x800001ffc", "to": "0x800002000", "bit": 0, "value": 1},
+                 {"kind": "uncached_only", "address": "0x10", "xor": 1}])");
+    const std::vector<Ddr::Range> ranges = m.ddr.faulty_ranges(0x1000);
+    ASSERT_EQ(ranges.size(), 2U);
+    EXPECT_EQ(ranges[0].base, 0x0U);
+    EXPECT_EQ(ranges[0].size, 0x1000U);
+    EXPECT_EQ(ranges[1].base, 0x800001000U);
+    EXPECT_EQ(ranges[1].size, 0x2000U);
+
+    Memory shorted(R"([{"kind": "shorted_address_bits", "bits": [2, 30]}])");
+    const std::vector<Ddr::Range> all = shorted.ddr.faulty_ranges(0x1000);
+    ASSERT_EQ(all.size(), 2U) << "a short can move any access: all of DDR";
+    EXPECT_EQ(all[1].base + all[1].size, 0x980000000U);
+
+    EXPECT_TRUE(Memory().ddr.faulty_ranges(0x1000).empty());
+}
+
+struct BadSection {
+    const char *json;
+    const char *message;
+};
+
+void PrintTo(const BadSection &c, std::ostream *os) { *os << c.json; }
+
+class DdrSection : public testing::TestWithParam<BadSection> {};
+
+TEST_P(DdrSection, IsRefusedNamingTheKey)
+{
+    try {
+        section(GetParam().json);
+        FAIL() << "accepted";
+    } catch (const vboard::UsageError &error) {
+        EXPECT_EQ(std::string(error.what()), GetParam().message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Vboard, DdrSection,
+    testing::Values(
+        BadSection{R"({"fault": []})", "scenario f.json: unknown key 'ddr.fault'"},
+        BadSection{R"({"faults": {}})", "scenario f.json: 'ddr.faults' must be a list of fault objects"},
+        BadSection{R"({"faults": [{"from": 0}]})",
+                   "scenario f.json: 'ddr.faults[0]' needs a \"kind\": stuck_bit, shorted_address_bits, uncached_only, dead or no_response"},
+        BadSection{R"({"faults": [{"kind": "flaky"}]})",
+                   "scenario f.json: 'ddr.faults[0].kind' must be stuck_bit, shorted_address_bits, uncached_only, dead or no_response"},
+        BadSection{R"({"faults": [{"kind": "dead", "from": "0x80000000"}]})",
+                   "scenario f.json: 'ddr.faults[0].from' must be the address of a 32-bit word in DDR (0x0 to 0x7FFFFFFC or 0x800000000 to 0x97FFFFFFC)"},
+        BadSection{R"({"faults": [{"kind": "dead", "from": "0x800000002"}]})",
+                   "scenario f.json: 'ddr.faults[0].from' must be the address of a 32-bit word in DDR (0x0 to 0x7FFFFFFC or 0x800000000 to 0x97FFFFFFC)"},
+        BadSection{R"({"faults": [{"kind": "dead", "from": "0x7FFFFFFC", "to": "0x800000000"}]})",
+                   "scenario f.json: 'ddr.faults[0].to' must not lie below \"from\" and must be in the same DDR region"},
+        BadSection{R"({"faults": [{"kind": "no_response", "from": 16, "to": 8}]})",
+                   "scenario f.json: 'ddr.faults[0].to' must not lie below \"from\" and must be in the same DDR region"},
+        BadSection{R"({"faults": [{"kind": "no_response", "to": 8}]})",
+                   "scenario f.json: 'ddr.faults[0]' needs \"from\" for kind no_response"},
+        BadSection{R"({"faults": [{"kind": "stuck_bit", "from": 0, "value": 1}]})",
+                   "scenario f.json: 'ddr.faults[0]' needs \"bit\" for kind stuck_bit"},
+        BadSection{R"({"faults": [{"kind": "stuck_bit", "from": 0, "bit": 32, "value": 1}]})",
+                   "scenario f.json: 'ddr.faults[0].bit' must be a whole number from 0 to 31"},
+        BadSection{R"({"faults": [{"kind": "stuck_bit", "from": 0, "bit": 3, "value": 2}]})",
+                   "scenario f.json: 'ddr.faults[0].value' must be a whole number from 0 to 1"},
+        BadSection{R"({"faults": [{"kind": "stuck_bit", "from": 0, "bit": 3, "value": 1, "xor": 1}]})",
+                   "scenario f.json: unknown key 'ddr.faults[0].xor'"},
+        BadSection{R"({"faults": [{"kind": "shorted_address_bits", "bits": [3]}]})",
+                   "scenario f.json: 'ddr.faults[0].bits' must be two different address lines from 2 to 30"},
+        BadSection{R"({"faults": [{"kind": "shorted_address_bits", "bits": [5, 5]}]})",
+                   "scenario f.json: 'ddr.faults[0].bits' must be two different address lines from 2 to 30"},
+        BadSection{R"({"faults": [{"kind": "shorted_address_bits", "bits": [1, 5]}]})",
+                   "scenario f.json: 'ddr.faults[0].bits' must be two different address lines from 2 to 30"},
+        BadSection{R"({"faults": [{"kind": "shorted_address_bits", "bits": [5, 31]}]})",
+                   "scenario f.json: 'ddr.faults[0].bits' must be two different address lines from 2 to 30"},
+        BadSection{R"({"faults": [{"kind": "uncached_only", "address": 64}]})",
+                   "scenario f.json: 'ddr.faults[0]' needs \"xor\" for kind uncached_only"},
+        BadSection{R"({"faults": [{"kind": "uncached_only", "address": 64, "xor": 0}]})",
+                   "scenario f.json: 'ddr.faults[0].xor' must not be 0: the word would read right"},
+        BadSection{R"({"faults": [{"kind": "dead", "from": 0}, {"kind": "dead", "from": 0, "bit": 1}]})",
+                   "scenario f.json: unknown key 'ddr.faults[1].bit'"}));
+
+} // namespace

@@ -1,0 +1,218 @@
+// JUnit XML of a run.
+#include "junit_report.h"
+
+#include "devices/sc_agent.h"
+#include "summary.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+namespace vboard::cli {
+
+namespace {
+
+std::string hex_mask(uint32_t value, const char *format)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+std::string seconds(double s)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6f", s);
+    return text;
+}
+
+std::string attribute(const char *name, const std::string &value)
+{
+    return std::string(" ") + name + "=\"" + xml_escape(value, true) + "\"";
+}
+
+// What became of one requested test.
+struct Case {
+    std::string name;
+    double time_s = 0;
+    enum class Outcome { Passed, Completed, Failed, Stopped, NotRun } outcome = Outcome::NotRun;
+    std::string console; // the test's slice of the console
+};
+
+struct Suite {
+    std::string name;
+    uint32_t request = 0;
+    std::optional<uint32_t> result;
+    std::vector<Case> cases;
+};
+
+std::string console_slice(const std::string &console, size_t begin, size_t end)
+{
+    begin = std::min(begin, console.size());
+    return console.substr(begin, std::min(end, console.size()) - begin);
+}
+
+// The tests a batch requested or ran, in the order the executive runs them.
+std::vector<Case> cases_of(const RunReport &report, const BatchRecord *batch, uint32_t request)
+{
+    std::vector<Case> cases;
+    for (uint32_t bit = 1; bit != 0; bit <<= 1) {
+        const std::string name = ScAgent::test_name(bit);
+        const TestRecord *record = nullptr;
+        for (size_t i = 0; batch && i < batch->tests.size(); ++i) {
+            if (batch->tests[i].name == name)
+                record = &batch->tests[i];
+        }
+        if (!record && !((request & bit) && ScAgent::names_a_test(bit)))
+            continue;
+        Case c{name, 0, Case::Outcome::NotRun, {}};
+        if (record) {
+            c.time_s = record->virtual_s;
+            const bool finished = record->result.has_value();
+            c.console = console_slice(report.console, record->console_begin,
+                                      finished ? record->console_end : report.console.size());
+            if (!finished)
+                c.outcome = Case::Outcome::Stopped;
+            else if (*record->result == "FAILED")
+                c.outcome = Case::Outcome::Failed;
+            else if (*record->result == "COMPLETED")
+                c.outcome = Case::Outcome::Completed;
+            else
+                c.outcome = Case::Outcome::Passed;
+        }
+        cases.push_back(std::move(c));
+    }
+    return cases;
+}
+
+} // namespace
+
+std::string xml_escape(const std::string &bytes, bool in_attribute)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    char ref[16];
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        switch (b) {
+        case '&': out += "&amp;"; continue;
+        case '<': out += "&lt;"; continue;
+        case '>': out += "&gt;"; continue;
+        case '"': out += "&quot;"; continue;
+        case '\r': out += "&#13;"; continue;
+        case '\n': out += in_attribute ? "&#10;" : "\n"; continue;
+        case '\t': out += in_attribute ? "&#9;" : "\t"; continue;
+        default: break;
+        }
+        if (b >= 0x20 && b < 0x7F) {
+            out.push_back(c);
+            continue;
+        }
+        // XML 1.0 holds no other control character, not even as a reference.
+        std::snprintf(ref, sizeof ref, "&#x%X;", b < 0x20 ? 0x2400U + b : unsigned{b});
+        out += ref;
+    }
+    return out;
+}
+
+std::string format_junit(const RunReport &report, const Scenario &scenario)
+{
+    // The batches the run reached, then those the SC never got to request.
+    std::vector<Suite> suites;
+    for (size_t i = 0; i < std::max(report.batches.size(), scenario.batches.size()); ++i) {
+        const BatchRecord *batch = i < report.batches.size() ? &report.batches[i] : nullptr;
+        Suite s;
+        s.request = batch ? batch->request : scenario.batches[i];
+        s.result = batch ? batch->result : std::nullopt;
+        s.name = scenario.board_name + " request " + hex_mask(s.request, "0x%03X") + " (batch " + std::to_string(i + 1) + ")";
+        s.cases = cases_of(report, batch, s.request);
+        suites.push_back(std::move(s));
+    }
+    // A stopped core is an error of the test it stopped in, or else of the next test due to
+    // run; when no test was left, of a case of its own. (A run that was not stopped ends
+    // only once the SC has every result, so no test of it is unfinished.)
+    const StopRecord stop = report.stopped.value_or(StopRecord{"unfinished", ""});
+    Case *stopped_in = nullptr;
+    if (report.stopped) {
+        for (Suite &s : suites) {
+            for (Case &c : s.cases) {
+                if (!stopped_in && (c.outcome == Case::Outcome::Stopped || c.outcome == Case::Outcome::NotRun))
+                    stopped_in = &c;
+            }
+        }
+        if (!stopped_in) {
+            if (suites.empty())
+                suites.push_back(Suite{scenario.board_name, 0, std::nullopt, {}});
+            suites.back().cases.push_back(Case{"core", 0, Case::Outcome::Stopped, {}});
+            stopped_in = &suites.back().cases.back();
+        }
+        stopped_in->outcome = Case::Outcome::Stopped;
+    }
+
+    struct Counts {
+        size_t tests = 0, failures = 0, errors = 0, skipped = 0;
+        double time_s = 0;
+        void add(const Counts &o)
+        {
+            tests += o.tests, failures += o.failures, errors += o.errors, skipped += o.skipped, time_s += o.time_s;
+        }
+        std::string attributes() const
+        {
+            return attribute("tests", std::to_string(tests)) + attribute("failures", std::to_string(failures)) +
+                   attribute("errors", std::to_string(errors)) + attribute("skipped", std::to_string(skipped)) +
+                   attribute("time", seconds(time_s));
+        }
+    };
+    Counts total;
+    std::string body;
+    for (const Suite &s : suites) {
+        Counts counts;
+        std::string cases;
+        for (const Case &c : s.cases) {
+            ++counts.tests;
+            counts.time_s += c.time_s;
+            cases += "    <testcase" + attribute("name", c.name) + attribute("classname", s.name) +
+                     attribute("time", seconds(c.time_s));
+            switch (c.outcome) {
+            case Case::Outcome::Passed:
+                cases += "/>\n";
+                break;
+            case Case::Outcome::Completed:
+                cases += ">\n      <properties><property name=\"result\" value=\"COMPLETED\"/></properties>\n"
+                         "    </testcase>\n";
+                break;
+            case Case::Outcome::Failed:
+                ++counts.failures;
+                cases += ">\n      <failure" + attribute("message", c.name + " Test FAILED!!") +
+                         attribute("type", "FAILED") + ">" + xml_escape(c.console, false) + "</failure>\n    </testcase>\n";
+                break;
+            case Case::Outcome::Stopped:
+                ++counts.errors;
+                cases += ">\n      <error" + attribute("message", describe_stop(stop)) + attribute("type", stop.reason) + ">" +
+                         xml_escape(c.console, false) + "</error>\n    </testcase>\n";
+                break;
+            case Case::Outcome::NotRun:
+                ++counts.skipped;
+                cases += ">\n      <skipped" +
+                         attribute("message", report.stopped ? "not run: the core stopped first"
+                                                             : "not run: the batch ended without it") +
+                         "/>\n    </testcase>\n";
+                break;
+            }
+        }
+        std::string properties = "      <property name=\"board\"" + attribute("value", scenario.board_name) + "/>\n" +
+                                 "      <property name=\"request\"" + attribute("value", hex_mask(s.request, "0x%03X")) +
+                                 "/>\n" + "      <property name=\"result_register\"" +
+                                 attribute("value", s.result ? hex_mask(*s.result, "0x%08X") : "not written") + "/>\n";
+        if (!scenario.description.empty())
+            properties += "      <property name=\"description\"" + attribute("value", scenario.description) + "/>\n";
+        body += "  <testsuite" + attribute("name", s.name) + counts.attributes() + ">\n    <properties>\n" + properties +
+                "    </properties>\n" + cases + "  </testsuite>\n";
+        total.add(counts);
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites" + attribute("name", "tqb710-sim") +
+           total.attributes() + ">\n" + body + "</testsuites>\n";
+}
+
+} // namespace vboard::cli

@@ -1,0 +1,220 @@
+// DDR model: sparse storage in 64 KiB pages, and the faults applied on the way in and out.
+#include "devices/ddr.h"
+
+#include "core/run_control.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+namespace vboard {
+
+namespace {
+
+constexpr uint64_t kWordMask = ~uint64_t{3};
+
+std::string hex(uint64_t v)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(v));
+    return text;
+}
+
+bool overlaps(uint64_t first, uint64_t last, const DdrFault &f) { return first <= f.to && f.from <= last; }
+
+} // namespace
+
+// One region as the bus sees it: offsets from the region's base.
+class Ddr::RegionDevice : public Device {
+public:
+    RegionDevice(Ddr &ddr, unsigned index)
+        : ddr_(ddr), base_(kRegions[index].base), name_("ddr" + std::to_string(index))
+    {
+    }
+    const std::string &name() const override { return name_; }
+    uint64_t read(uint64_t offset, unsigned size) override { return ddr_.read(base_ + offset, size); }
+    void write(uint64_t offset, unsigned size, uint64_t value) override { ddr_.write(base_ + offset, size, value); }
+    bool is_memory() const override { return true; }
+
+private:
+    Ddr &ddr_;
+    uint64_t base_;
+    std::string name_;
+};
+
+Ddr::Ddr(const DdrConfig &config, std::function<bool()> data_cache_on)
+    : faults_(config.faults), data_cache_on_(std::move(data_cache_on))
+{
+    uint64_t total = 0;
+    for (const Range &r : kRegions)
+        total += r.size;
+    pages_.resize(total / kPageSize);
+    for (const DdrFault &f : faults_) {
+        if (f.kind == DdrFault::Kind::ShortedAddressBits)
+            short_masks_.push_back((uint64_t{1} << f.lines[0]) | (uint64_t{1} << f.lines[1]));
+    }
+    for (unsigned i = 0; i < regions_.size(); ++i)
+        regions_[i] = std::make_unique<RegionDevice>(*this, i);
+}
+
+Ddr::~Ddr() = default;
+
+Device &Ddr::region(unsigned index) { return *regions_.at(index); }
+
+// Region 1 follows region 0 in the page table.
+uint64_t Ddr::linear(uint64_t address)
+{
+    return address < kRegions[1].base ? address : address - kRegions[1].base + kRegions[0].size;
+}
+
+const uint8_t *Ddr::stored_at(uint64_t address) const
+{
+    const uint64_t at = linear(address);
+    const std::unique_ptr<uint8_t[]> &p = pages_[at / kPageSize];
+    return p ? p.get() + at % kPageSize : nullptr;
+}
+
+uint8_t *Ddr::storage_for(uint64_t address)
+{
+    const uint64_t at = linear(address);
+    std::unique_ptr<uint8_t[]> &p = pages_[at / kPageSize];
+    if (!p) {
+        p = std::make_unique<uint8_t[]>(kPageSize); // zeroed: what never-written memory reads
+        ++allocated_pages_;
+    }
+    return p.get() + at % kPageSize;
+}
+
+// Shorted address lines: an address with either line high drives both high.
+uint64_t Ddr::routed(uint64_t address) const
+{
+    for (const uint64_t mask : short_masks_) {
+        if (address & mask)
+            address |= mask;
+    }
+    return address;
+}
+
+uint32_t Ddr::faulty_word(uint64_t word_address, uint32_t stored) const
+{
+    uint32_t value = stored;
+    for (const DdrFault &f : faults_) {
+        if (word_address < f.from || word_address > f.to)
+            continue;
+        switch (f.kind) {
+        case DdrFault::Kind::Dead:
+            value = ~stored;
+            break;
+        case DdrFault::Kind::UncachedOnly:
+            if (!data_cache_on_())
+                value ^= f.xor_mask;
+            break;
+        default:
+            break;
+        }
+    }
+    // A stuck bit wins over whatever else the word went through.
+    for (const DdrFault &f : faults_) {
+        if (f.kind == DdrFault::Kind::StuckBit && word_address >= f.from && word_address <= f.to)
+            value = f.value ? value | (1U << f.bit) : value & ~(1U << f.bit);
+    }
+    return value;
+}
+
+bool Ddr::touches_data_fault(uint64_t address, unsigned size) const
+{
+    const uint64_t first = address & kWordMask;
+    const uint64_t last = address + size - 1;
+    for (const DdrFault &f : faults_) {
+        if (f.kind != DdrFault::Kind::ShortedAddressBits && f.kind != DdrFault::Kind::NoResponse &&
+            overlaps(first, last, f))
+            return true;
+    }
+    return false;
+}
+
+void Ddr::check_response(uint64_t address, unsigned size, bool is_write, uint64_t value) const
+{
+    for (const DdrFault &f : faults_) {
+        if (f.kind == DdrFault::Kind::NoResponse && overlaps(address & kWordMask, address + size - 1, f)) {
+            const std::string access =
+                std::to_string(size * 8) + "-bit " + (is_write ? "write of " + hex(value) : "read");
+            throw CoreStopped{"data abort at " + hex(address), access + " (DDR does not respond)"};
+        }
+    }
+}
+
+uint64_t Ddr::read_stored(uint64_t address, unsigned size) const
+{
+    uint64_t value = 0;
+    if (const uint8_t *at = stored_at(routed(address)))
+        std::memcpy(&value, at, size);
+    return value;
+}
+
+uint64_t Ddr::read(uint64_t address, unsigned size)
+{
+    if (faults_.empty())
+        return read_stored(address, size);
+    check_response(address, size, false, 0);
+    if (!touches_data_fault(address, size))
+        return read_stored(address, size);
+    // Word by word, so each 32-bit word gets its own faults, then the bytes asked for.
+    uint8_t bytes[16];
+    const uint64_t first = address & kWordMask;
+    for (uint64_t word = first; word < address + size; word += 4) {
+        const auto stored = static_cast<uint32_t>(read_stored(word, 4));
+        const uint32_t seen = faulty_word(word, stored);
+        faulted_reads_ += seen != stored;
+        std::memcpy(bytes + (word - first), &seen, 4);
+    }
+    uint64_t value = 0;
+    std::memcpy(&value, bytes + (address - first), size);
+    return value;
+}
+
+void Ddr::write(uint64_t address, unsigned size, uint64_t value)
+{
+    if (!faults_.empty())
+        check_response(address, size, true, value);
+    std::memcpy(storage_for(routed(address)), &value, size);
+}
+
+uint32_t Ddr::stored32(uint64_t address) const
+{
+    uint32_t value = 0;
+    if (const uint8_t *at = stored_at(address))
+        std::memcpy(&value, at, 4);
+    return value;
+}
+
+std::vector<Ddr::Range> Ddr::faulty_ranges(uint64_t granule) const
+{
+    std::vector<Range> ranges;
+    for (const DdrFault &f : faults_) {
+        if (f.kind == DdrFault::Kind::ShortedAddressBits) {
+            // Any address may be reached through a shorted line.
+            ranges.assign(kRegions.begin(), kRegions.end());
+            return ranges;
+        }
+        const uint64_t base = f.from / granule * granule;
+        ranges.push_back(Range{base, (f.to + 4 + granule - 1) / granule * granule - base});
+    }
+    std::sort(ranges.begin(), ranges.end(), [](const Range &a, const Range &b) { return a.base < b.base; });
+    std::vector<Range> merged;
+    for (const Range &r : ranges) {
+        if (!merged.empty() && r.base <= merged.back().base + merged.back().size)
+            merged.back().size = std::max(merged.back().size, r.base + r.size - merged.back().base);
+        else
+            merged.push_back(r);
+    }
+    return merged;
+}
+
+nlohmann::json Ddr::report() const
+{
+    return {{"allocated_bytes", allocated_bytes()}, {"faulted_reads", faulted_reads_}};
+}
+
+} // namespace vboard
