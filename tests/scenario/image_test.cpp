@@ -89,9 +89,10 @@ TEST_P(ImageMatchesHost, SameConsoleResultsAndVirtualTime)
         return devices;
     };
     EXPECT_EQ(devices_but_ddr_storage(image.devices), devices_but_ddr_storage(host.devices));
-    // One time model for both: the boot code reads no counter and touches no device model,
-    // so it costs no virtual time and the runs agree to the count.
-    EXPECT_EQ(image.virtual_s, host.virtual_s);
+    // One time model for both. The image's boot code alone reads its boot-status word
+    // twice, 200 ns of device accesses before main; the next wait absorbs them or not.
+    const double boot_s = 2 * 100e-9 + 0.5 / vboard::kCounterHz;
+    EXPECT_NEAR(image.virtual_s, host.virtual_s, boot_s);
     ASSERT_EQ(image.batches.size(), host.batches.size());
     for (size_t b = 0; b < host.batches.size(); ++b) {
         EXPECT_EQ(image.batches[b].request, host.batches[b].request) << "batch " << b;
@@ -100,7 +101,7 @@ TEST_P(ImageMatchesHost, SameConsoleResultsAndVirtualTime)
         for (size_t t = 0; t < host.batches[b].tests.size(); ++t) {
             EXPECT_EQ(image.batches[b].tests[t].name, host.batches[b].tests[t].name);
             EXPECT_EQ(image.batches[b].tests[t].result, host.batches[b].tests[t].result);
-            EXPECT_EQ(image.batches[b].tests[t].virtual_s, host.batches[b].tests[t].virtual_s);
+            EXPECT_NEAR(image.batches[b].tests[t].virtual_s, host.batches[b].tests[t].virtual_s, boot_s);
         }
     }
 }
