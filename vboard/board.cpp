@@ -216,15 +216,12 @@ void Board::run_firmware_guarded()
     // With a debugger attached the core stands still whenever the debugger holds it; the
     // debugger's own interrupt shows where a spinning core is.
     const bool debugged = image_runner_ && image_runner_->debugged();
-    StallGuard::Watch watch;
-    if (image_runner_) {
-        watch.progress = [this] { return pacer_.progress() + image_runner_->progress(); };
-        watch.quiet = [this] { image_runner_->look_for_progress(); };
-        watch.stop = [this] { image_runner_->stop_stalled(stall_reason()); };
-    } else {
-        watch.progress = [this] { return pacer_.progress(); };
-        watch.stop = [] { port::abandon_run(); };
-    }
+    StallGuard::Watch watch{[this] { return pacer_.progress(); }, [this] {
+                                if (image_runner_)
+                                    image_runner_->stop_stalled(stall_reason());
+                                else
+                                    port::abandon_run();
+                            }};
     bool abandoned = false;
     {
         StallGuard guard(debugged ? 0 : scenario_.stall_s, std::move(watch));

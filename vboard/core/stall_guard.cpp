@@ -28,7 +28,7 @@ StallGuard::~StallGuard()
 void StallGuard::watch(std::chrono::nanoseconds stall)
 {
     using Clock = std::chrono::steady_clock;
-    // Ten looks per stall time, at most one a second.
+    // Ten samples per stall time, at most one a second.
     const auto period = std::min<std::chrono::nanoseconds>(stall / 10, std::chrono::seconds(1));
     uint64_t seen = watch_.progress();
     Clock::time_point since = Clock::now();
@@ -42,8 +42,6 @@ void StallGuard::watch(std::chrono::nanoseconds stall)
         }
         if (Clock::now() - since >= stall)
             watch_.stop();
-        else if (watch_.quiet)
-            watch_.quiet();
     }
 }
 

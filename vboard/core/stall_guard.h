@@ -3,10 +3,9 @@
 // long memory test is progress). Such a core would hang the run in wall time for ever.
 //
 // The core runs on the caller's thread; the guard samples a progress count from a thread
-// of its own. After each quiet period it calls `quiet` (a core model may look for progress
-// the count cannot see, and report it by making the count grow); once the whole stall time
-// has passed quietly, it calls `stop`, and again every period until the guard is gone, as a
-// request to stop may come while the core cannot take it.
+// of its own, ten times per stall time (at most once a second). Once the whole stall time
+// has passed without a change, it calls `stop`, and again every period until the guard is
+// gone, as a request to stop may come while the core cannot take it.
 #pragma once
 
 #include <chrono>
@@ -22,7 +21,6 @@ class StallGuard {
 public:
     struct Watch {
         std::function<uint64_t()> progress; // called from the guard's thread
-        std::function<void()> quiet;        // may be empty
         std::function<void()> stop;
     };
 

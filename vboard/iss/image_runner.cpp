@@ -22,7 +22,6 @@
 #include <unicorn/unicorn.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -701,10 +700,7 @@ struct ImageRunner::Core {
             }
             if (stall_stop_wanted)
                 throw_stalled(reg(UC_ARM64_REG_PC));
-            const bool looked = look_wanted.exchange(false);
-            if (looked)
-                look_at_registers();
-            if (!restart && !looked)
+            if (!restart)
                 throw CoreStopped{"core model stopped for no reason", where(reg(UC_ARM64_REG_PC))};
         }
     }
@@ -712,11 +708,6 @@ struct ImageRunner::Core {
     // ---- the no-progress guard ------------------------------------------------------
 
     // Called from the guard's thread.
-    void request_look()
-    {
-        look_wanted = true;
-        uc_emu_stop(uc);
-    }
     void request_stall_stop(std::string reason)
     {
         {
@@ -725,25 +716,6 @@ struct ImageRunner::Core {
         }
         stall_stop_wanted = true;
         uc_emu_stop(uc);
-    }
-
-    void look_at_registers()
-    {
-        static constexpr std::array kWatched = {
-            UC_ARM64_REG_X0,  UC_ARM64_REG_X1,  UC_ARM64_REG_X2,  UC_ARM64_REG_X3,  UC_ARM64_REG_X4,
-            UC_ARM64_REG_X5,  UC_ARM64_REG_X6,  UC_ARM64_REG_X7,  UC_ARM64_REG_X8,  UC_ARM64_REG_X9,
-            UC_ARM64_REG_X10, UC_ARM64_REG_X11, UC_ARM64_REG_X12, UC_ARM64_REG_X13, UC_ARM64_REG_X14,
-            UC_ARM64_REG_X15, UC_ARM64_REG_X16, UC_ARM64_REG_X17, UC_ARM64_REG_X18, UC_ARM64_REG_X19,
-            UC_ARM64_REG_X20, UC_ARM64_REG_X21, UC_ARM64_REG_X22, UC_ARM64_REG_X23, UC_ARM64_REG_X24,
-            UC_ARM64_REG_X25, UC_ARM64_REG_X26, UC_ARM64_REG_X27, UC_ARM64_REG_X28, UC_ARM64_REG_X29,
-            UC_ARM64_REG_X30, UC_ARM64_REG_SP,  UC_ARM64_REG_PC,  UC_ARM64_REG_NZCV};
-        std::vector<uint64_t> now;
-        now.reserve(kWatched.size());
-        for (const uc_arm64_reg r : kWatched)
-            now.push_back(reg(r));
-        if (now != last_look)
-            changes_seen.fetch_add(1, std::memory_order_relaxed);
-        last_look = std::move(now);
     }
 
     [[noreturn]] void throw_stalled(uint64_t pc)
@@ -822,12 +794,9 @@ struct ImageRunner::Core {
     std::atomic<bool> interrupt_requested = false; // set from the debugger's thread
 
     // Set from the no-progress guard's thread.
-    std::atomic<bool> look_wanted = false;
     std::atomic<bool> stall_stop_wanted = false;
     std::mutex stall_mutex;
     std::string stall_reason;
-    std::atomic<uint64_t> changes_seen = 0;
-    std::vector<uint64_t> last_look;
 };
 
 ImageRunner::ImageRunner(const std::string &path, Bus &bus, Cpu &cpu, const std::vector<Range> &ddr_on_bus)
@@ -838,10 +807,6 @@ ImageRunner::ImageRunner(const std::string &path, Bus &bus, Cpu &cpu, const std:
 void ImageRunner::check_image(const std::string &path) { (void)load_checked(path); }
 
 bool ImageRunner::debugged() const { return core_->debugger != nullptr; }
-
-uint64_t ImageRunner::progress() const { return core_->changes_seen.load(std::memory_order_relaxed); }
-
-void ImageRunner::look_for_progress() { core_->request_look(); }
 
 void ImageRunner::stop_stalled(std::string reason) { core_->request_stall_stop(std::move(reason)); }
 

@@ -57,12 +57,8 @@ public:
     void attach_debugger(Debugger &debugger);
     bool debugged() const;
 
-    // For the no-progress guard, from its thread. The core model's own memory accesses
-    // are unseen, so a quiet core is looked at: when its registers have changed since the
-    // last look (a memory test walking its buffer), progress() grows. stop_stalled() ends
-    // the run with CoreStopped{`reason`, the PC and its function}.
-    uint64_t progress() const;
-    void look_for_progress();
+    // For the no-progress guard, from its thread: ends the run with CoreStopped{`reason`,
+    // the PC and its function}.
     void stop_stalled(std::string reason);
 
     // Test-side handles.

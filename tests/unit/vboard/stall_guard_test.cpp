@@ -19,7 +19,7 @@ using vboard::StallGuard;
 // A guard whose stop abandons the run on this thread, as the board wires it for a host run.
 StallGuard::Watch host_watch(const std::atomic<uint64_t> &progress)
 {
-    return {[&progress] { return progress.load(); }, {}, [] { vboard::port::abandon_run(); }};
+    return {[&progress] { return progress.load(); }, [] { vboard::port::abandon_run(); }};
 }
 
 TEST(StallGuard, AbandonsASpinThatTouchesNothing)
@@ -54,23 +54,14 @@ TEST(StallGuard, LeavesARunThatMakesProgressAlone)
     EXPECT_TRUE(returned);
 }
 
-TEST(StallGuard, QuietIsAskedBeforeTheStopAndZeroWatchesNothing)
+TEST(StallGuard, AStallTimeOfZeroWatchesNothing)
 {
-    std::atomic<uint64_t> progress = 0;
-    std::atomic<int> quiet = 0;
     std::atomic<int> stops = 0;
     {
-        StallGuard guard(0.2, {[&] { return progress.load(); }, [&] { ++quiet; }, [&] { ++stops; }});
-        while (stops == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    EXPECT_GE(quiet.load(), 5) << "a look after each quiet period before the stall time is up";
-    std::atomic<int> stops_when_off = 0;
-    {
-        StallGuard off(0, {[&] { return progress.load(); }, {}, [&] { ++stops_when_off; }});
+        StallGuard off(0, {[] { return uint64_t{0}; }, [&] { ++stops; }});
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    EXPECT_EQ(stops_when_off.load(), 0);
+    EXPECT_EQ(stops.load(), 0);
 }
 
 TEST(StallGuard, AStalledHostRunNamesTheLastAccessItMade)
