@@ -24,10 +24,12 @@ host-sanitize: bootstrap
 run: host
 	@build/host/tqb710-sim $(ARGS) || [ $$? -eq 1 ]
 
-test: host aarch64
+# The host build's tests, then the sanitizer build's with the fuzz targets' corpus replays.
+test: host aarch64 host-sanitize
 	@ctest --preset host
+	@ctest --preset host-sanitize
 
-# The host tests again in the sanitizer build, with the fuzz targets' corpus replays.
+# The sanitizer build's tests alone.
 sanitize-test: host-sanitize
 	@ctest --preset host-sanitize
 
