@@ -77,6 +77,20 @@ TEST(Cli, WatchdogStopsAHungRunWithExitThree)
     EXPECT_NE(r.out.find("core stopped: watchdog (no result after 2 s of virtual time)"), std::string::npos) << r.out;
 }
 
+TEST(Cli, ScenarioThatIsNotJsonExitsTwoNamingTheFile)
+{
+    const std::string broken = temp_file("broken.json", R"({"batches": [1,)");
+    const std::string huge = temp_file("huge.json", R"({"batches": [)" + std::string(400, '7') + "]}");
+    const Result broken_run = sim("--scenario " + broken);
+    const Result huge_run = sim("--scenario " + huge);
+    std::filesystem::remove(broken);
+    std::filesystem::remove(huge);
+    EXPECT_EQ(broken_run.status, 2);
+    EXPECT_NE(broken_run.out.find("scenario " + broken + ": not valid JSON ("), std::string::npos) << broken_run.out;
+    EXPECT_EQ(huge_run.status, 2);
+    EXPECT_NE(huge_run.out.find("scenario " + huge + ": not valid JSON ("), std::string::npos) << huge_run.out;
+}
+
 struct UsageCase {
     const char *args;
     const char *message;
@@ -108,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"/nonexistent/a.json --scenario /nonexistent/b.json",
                               "scenario /nonexistent/a.json: given besides --scenario /nonexistent/b.json; name one scenario"},
                     UsageCase{"/nonexistent/a.json /nonexistent/b.json", "/nonexistent/b.json"},
-                    UsageCase{"/nonexistent/s.json", "scenario /nonexistent/s.json: cannot be read"}),
+                    UsageCase{"/nonexistent/s.json", "scenario /nonexistent/s.json: cannot be read"},
+                    UsageCase{"--scenario /", "scenario /: cannot be read"}),
     [](const auto &param) { return "case" + std::to_string(param.index); });
 
 TEST(Cli, ScenarioAsTheArgumentRunsItAndPrintsItsDescription)

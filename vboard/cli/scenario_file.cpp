@@ -198,8 +198,12 @@ Scenario load_scenario_file(const std::string &path)
     json root;
     try {
         root = json::parse(in);
-    } catch (const json::parse_error &error) {
+    } catch (const json::exception &error) {
+        // Beside syntax errors, the parser refuses a number beyond any double (out_of_range).
         throw UsageError("scenario " + path + ": not valid JSON (" + error.what() + ")");
+    } catch (const std::ios_base::failure &) {
+        // A folder opens like a file and fails only on the first read.
+        throw UsageError("scenario " + path + ": cannot be read");
     }
     Scenario scenario;
     apply_scenario_json(root, scenario, "scenario " + path);
