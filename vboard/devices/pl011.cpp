@@ -38,9 +38,8 @@ uint32_t Pl011::read_data()
 void Pl011::write_data(uint32_t value)
 {
     // A byte written while TXFF is set is lost, as on the PL011; it never reaches the line.
-    if (!transmitter_.full())
+    if (transmitter_.write(static_cast<uint8_t>(value)))
         ++written_;
-    transmitter_.write(static_cast<uint8_t>(value));
 }
 
 void Pl011::sent(uint8_t byte)

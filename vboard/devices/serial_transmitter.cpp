@@ -8,12 +8,13 @@ SerialTransmitter::SerialTransmitter(VirtualClock &clock, size_t depth, Characte
 {
 }
 
-void SerialTransmitter::write(uint8_t byte)
+bool SerialTransmitter::write(uint8_t byte)
 {
     if (full())
-        return;
+        return false;
     fifo_.push_back(byte);
     start_next();
+    return true;
 }
 
 void SerialTransmitter::start_next()

@@ -31,8 +31,8 @@ public:
     // Nothing waits and nothing is on the line.
     bool idle() const { return fifo_.empty() && !shifting_; }
 
-    // A byte written while the FIFO is full is lost, as on the hardware.
-    void write(uint8_t byte);
+    // A byte written while the FIFO is full is lost, as on the hardware: false.
+    bool write(uint8_t byte);
     // Empties the FIFO; the byte on the line goes on.
     void clear_fifo() { fifo_.clear(); }
     // Sends at once what is still waiting or on the line, unless the line sends nothing:
