@@ -71,31 +71,42 @@ std::string Bus::describe(uint64_t address) const
     return m ? describe(*m, address) : std::string();
 }
 
-uint64_t Bus::read(uint64_t address, unsigned size)
+void Bus::hold_host_span(const Mapping &m, uint64_t address)
 {
-    control_.check();
+    if (trace_.active())
+        return;
+    const HostSpan span = m.device->host_span(address - m.base);
+    if (span.size != 0)
+        host_spans_.hold(HostSpan{m.base + span.base, span.size, span.data});
+}
+
+uint64_t Bus::read_mapped(uint64_t address, unsigned size)
+{
     const Mapping &m = claim(address, size, false, 0);
     const uint64_t value = m.device->read(address - m.base, size);
     if (trace_.active())
         record(TraceEntry::Kind::Read, m, address, size, value);
-    if (m.memory)
+    if (m.memory) {
         pacer_.memory_access(address, false);
-    else
+        hold_host_span(m, address);
+    } else {
         pacer_.device_read(address, size, value);
+    }
     return value;
 }
 
-void Bus::write(uint64_t address, unsigned size, uint64_t value)
+void Bus::write_mapped(uint64_t address, unsigned size, uint64_t value)
 {
-    control_.check();
     const Mapping &m = claim(address, size, true, value);
     if (trace_.active())
         record(TraceEntry::Kind::Write, m, address, size, value);
     m.device->write(address - m.base, size, value);
-    if (m.memory)
+    if (m.memory) {
         pacer_.memory_access(address, true);
-    else
+        hold_host_span(m, address);
+    } else {
         pacer_.device_write(address);
+    }
 }
 
 } // namespace vboard

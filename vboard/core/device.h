@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "host_span.h"
+
 namespace vboard {
 
 class Device {
@@ -17,6 +19,10 @@ public:
     virtual std::string describe(uint64_t offset) const { (void)offset; return {}; }
     // Plain memory (OCM, DDR): an access costs no virtual time and is no register poll.
     virtual bool is_memory() const { return false; }
+    // For plain memory: the host bytes that hold `offset` and its neighbours, where the
+    // model would only store and load them (no fault acts there and storage exists), so the
+    // bus may reach them itself; an empty span where every access must reach the model.
+    virtual HostSpan host_span(uint64_t offset) { (void)offset; return {}; }
 };
 
 } // namespace vboard

@@ -36,6 +36,13 @@ public:
     uint64_t read(uint64_t offset, unsigned size) override { return ddr_.read(base_ + offset, size); }
     void write(uint64_t offset, unsigned size, uint64_t value) override { ddr_.write(base_ + offset, size, value); }
     bool is_memory() const override { return true; }
+    HostSpan host_span(uint64_t offset) override
+    {
+        HostSpan span = ddr_.host_span(base_ + offset);
+        if (span.size != 0)
+            span.base -= base_;
+        return span;
+    }
 
 private:
     Ddr &ddr_;
@@ -68,7 +75,7 @@ uint64_t Ddr::linear(uint64_t address)
     return address < kRegions[1].base ? address : address - kRegions[1].base + kRegions[0].size;
 }
 
-const uint8_t *Ddr::stored_at(uint64_t address) const
+uint8_t *Ddr::stored_at(uint64_t address) const
 {
     const uint64_t at = linear(address);
     const std::unique_ptr<uint8_t[]> &p = pages_[at / kPageSize];
@@ -84,6 +91,22 @@ uint8_t *Ddr::storage_for(uint64_t address)
         ++allocated_pages_;
     }
     return p.get() + at % kPageSize;
+}
+
+HostSpan Ddr::host_span(uint64_t address) const
+{
+    // A shorted line may send any address elsewhere.
+    if (!short_masks_.empty())
+        return {};
+    const uint64_t page = address / kPageSize * kPageSize;
+    for (const DdrFault &f : faults_) {
+        if (overlaps(page, page + kPageSize - 1, f))
+            return {};
+    }
+    uint8_t *data = stored_at(page);
+    if (data == nullptr)
+        return {};
+    return HostSpan{page, kPageSize, data};
 }
 
 // Shorted address lines: an address with either line high drives both high.

@@ -60,6 +60,10 @@ public:
     uint64_t read(uint64_t address, unsigned size);
     void write(uint64_t address, unsigned size, uint64_t value);
 
+    // The host bytes of the stored page that holds `address`, where no fault acts on it;
+    // an empty span where one does or nothing is stored yet (core/device.h).
+    HostSpan host_span(uint64_t address) const;
+
     // Where the faults act, widened to whole `granule`-sized blocks and merged: an image
     // run sends these through the model and keeps the rest as the core model's memory.
     std::vector<Range> faulty_ranges(uint64_t granule) const;
@@ -76,7 +80,7 @@ private:
     class RegionDevice;
 
     static uint64_t linear(uint64_t address);
-    const uint8_t *stored_at(uint64_t address) const; // null where nothing was written
+    uint8_t *stored_at(uint64_t address) const; // null where nothing was written
     uint8_t *storage_for(uint64_t address);
     uint64_t routed(uint64_t address) const;
     uint32_t faulty_word(uint64_t word_address, uint32_t stored) const;

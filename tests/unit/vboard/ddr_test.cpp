@@ -1,6 +1,7 @@
 // DDR model: sparse storage, each fault as the memory shows it, the ranges an image run
 // routes through the model, and the scenario section's checks.
 #include "devices/ddr.h"
+#include "core/bus.h"
 #include "core/run_control.h"
 #include "scenario_reader.h"
 
@@ -26,6 +27,21 @@ struct Memory {
     explicit Memory(const std::string &faults = "[]") : ddr(section(R"({"faults": )" + faults + "}"), [this] { return cached; }) {}
     bool cached = true;
     Ddr ddr;
+};
+
+// The DDR as the firmware reaches it: both regions on a bus, where healthy pages already
+// stored are host bytes the bus reaches without the model.
+struct OnBus : Memory {
+    explicit OnBus(const std::string &faults = "[]") : Memory(faults)
+    {
+        for (unsigned i = 0; i < Ddr::kRegions.size(); ++i)
+            bus.map(Ddr::kRegions[i].base, Ddr::kRegions[i].size, ddr.region(i));
+    }
+    vboard::VirtualClock clock;
+    vboard::RunControl control;
+    vboard::Trace trace;
+    vboard::Pacer pacer{clock};
+    vboard::Bus bus{clock, control, trace, pacer};
 };
 
 TEST(Ddr, NeverWrittenMemoryReadsZeroAndTakesNoStorage)
@@ -76,6 +92,23 @@ TEST_P(DdrFaults, ChangeWhatAWordReadsBack)
     EXPECT_EQ(m.ddr.report()["faulted_reads"], c.read != c.written ? 1 : 0);
 }
 
+// Each access again once its page is stored: a fault acts on every access, the first
+// and the later ones alike.
+TEST_P(DdrFaults, ActOnEveryAccessOnTheBus)
+{
+    const FaultCase &c = GetParam();
+    OnBus m(c.faults);
+    m.cached = c.cached;
+    const uint64_t neighbour = (c.address & ~uint64_t{0xFFFF}) + 0xFFF0; // same page, no fault
+    for (int pass = 0; pass < 3; ++pass) {
+        m.bus.write(neighbour, 4, 0x600D);
+        m.bus.write(c.address, 4, c.written);
+        EXPECT_EQ(m.bus.read(c.address, 4), c.read) << "pass " << pass;
+        EXPECT_EQ(m.bus.read(neighbour, 4), 0x600DU);
+    }
+    EXPECT_EQ(m.ddr.report()["faulted_reads"], c.read != c.written ? 3 : 0);
+}
+
 constexpr const char *kStuck = R"([{"kind": "stuck_bit", "from": "0x800000010", "to": "0x800000020", "bit": 4, "value": 0}])";
 constexpr const char *kStuckHigh = R"([{"kind": "stuck_bit", "from": "0x800800000", "bit": 31, "value": 1}])";
 constexpr const char *kUncached = R"([{"kind": "uncached_only", "address": "0x800000100", "xor": "0x00010000"}])";
@@ -105,6 +138,37 @@ TEST(Ddr, DeadWordsNeverWrittenReadAllOnesAndPartWordReadsSeeTheFault)
     EXPECT_EQ(m.ddr.stored32(0x8000000FC), 0U) << "the cells hold what was written";
 }
 
+TEST(Ddr, HealthyStoredPagesOnTheBusShareTheModelsStorageAndCountAsProgress)
+{
+    OnBus m;
+    const uint64_t progress = m.pacer.progress();
+    m.bus.write(0x800000000, 4, 0x11111111); // stores the page through the model
+    m.bus.write(0x800000004, 4, 0x22222222);
+    m.bus.write(0x80000FFF8, 8, 0x4444444433333333);
+    m.bus.write(0x2, 2, 0xBEEF);
+    EXPECT_EQ(m.bus.read(0x800000004, 2), 0x2222U);
+    EXPECT_EQ(m.bus.read(0x80000FFFC, 4), 0x44444444U);
+    EXPECT_EQ(m.bus.read(0x0, 4), 0xBEEF0000U);
+    EXPECT_EQ(m.ddr.stored32(0x800000004), 0x22222222U);
+    EXPECT_EQ(m.ddr.stored32(0x80000FFF8), 0x33333333U);
+    EXPECT_EQ(m.bus.read(0x800010000, 4), 0U) << "the next page, never stored";
+    EXPECT_EQ(m.ddr.allocated_bytes(), 2U * 0x10000);
+    EXPECT_EQ(m.pacer.progress(), progress + 8);
+    EXPECT_EQ(m.pacer.last_access().address, 0x800010000U);
+    EXPECT_EQ(m.clock.now(), 0U) << "memory costs no time";
+}
+
+TEST(Ddr, ATraceOnTheBusSeesEveryMemoryAccess)
+{
+    OnBus m;
+    m.bus.write(0x800000000, 4, 1);
+    m.trace.keep(true);
+    for (int i = 0; i < 3; ++i)
+        m.bus.write(0x800000000, 4, m.bus.read(0x800000000, 4) + 1);
+    EXPECT_EQ(m.trace.entries().size(), 6U);
+    EXPECT_EQ(m.ddr.stored32(0x800000000), 4U);
+}
+
 TEST(Ddr, ShortedAddressLinesReachTheAddressWithBothSet)
 {
     Memory m(R"([{"kind": "shorted_address_bits", "bits": [3, 20]}])");
@@ -114,6 +178,14 @@ TEST(Ddr, ShortedAddressLinesReachTheAddressWithBothSet)
     EXPECT_EQ(m.ddr.read(0x800000008, 4), 0xAAAA0001U);
     EXPECT_EQ(m.ddr.read(0x800000000, 4), 0U) << "neither bit: a word of its own";
     EXPECT_EQ(m.ddr.stored32(0x800000008), 0U);
+
+    OnBus b(R"([{"kind": "shorted_address_bits", "bits": [3, 20]}])");
+    b.bus.write(0x800000000, 4, 0); // the page of the word written below is stored
+    for (uint32_t pass = 0; pass < 3; ++pass) {
+        b.bus.write(0x800000008, 4, pass);
+        EXPECT_EQ(b.bus.read(0x800100008, 4), pass) << "pass " << pass << " on the bus";
+        EXPECT_EQ(b.bus.read(0x800000000, 4), 0U);
+    }
 }
 
 TEST(Ddr, NoResponseStopsTheCoreNamingTheAccess)
@@ -134,6 +206,12 @@ TEST(Ddr, NoResponseStopsTheCoreNamingTheAccess)
         EXPECT_EQ(stopped.reason, "data abort at 0x8004FFFF8");
         EXPECT_EQ(stopped.where, "64-bit write of 0x5 (DDR does not respond)");
     }
+
+    OnBus b(R"([{"kind": "no_response", "from": "0x800400010", "to": "0x800400010"}])");
+    b.bus.write(0x800400000, 4, 1); // the page is stored
+    EXPECT_THROW(b.bus.read(0x800400010, 4), CoreStopped);
+    EXPECT_EQ(b.bus.read(0x800400000, 4), 1U);
+    EXPECT_THROW(b.bus.read(0x800400010, 4), CoreStopped) << "again, once the page was read";
 }
 
 TEST(Ddr, FaultyRangesAreWholeMergedGranules)
