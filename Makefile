@@ -1,6 +1,6 @@
 # Thin wrappers over the CMake presets. `make run ARGS="--run 0x1"` passes options to the
 # virtual board.
-.PHONY: all bootstrap host aarch64 host-sanitize sanitize-test run test fuzz bench approve coverage image clean
+.PHONY: all bootstrap host aarch64 host-sanitize fuzz-build sanitize-test run test fuzz bench approve coverage image clean
 
 all: host
 
@@ -20,25 +20,33 @@ host-sanitize: bootstrap
 	@cmake --preset host-sanitize >/dev/null
 	@cmake --build --preset host-sanitize
 
+# The fuzz targets with every library instrumented for the fuzzer's coverage.
+fuzz-build: bootstrap
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz
+
 # A failed board test (exit 1) is a result of the run, not a failure of make.
 run: host
 	@build/host/tqb710-sim $(ARGS) || [ $$? -eq 1 ]
 
-test: host aarch64
+# Every host test in the host build, then again under the sanitizers, with the fuzz targets'
+# corpus replays.
+test: host aarch64 host-sanitize
 	@ctest --preset host
+	@ctest --preset host-sanitize
 
 # Speed of the virtual board (virtual seconds per wall second); not part of `make test`,
 # as no test asserts wall time.
 bench: host aarch64
 	@scripts/bench build/host/tqb710-sim build/aarch64/tqb710_bit.elf
 
-# The host tests again in the sanitizer build, with the fuzz targets' corpus replays.
-sanitize-test: host-sanitize
+# The sanitizer build's tests alone.
+sanitize-test: aarch64 host-sanitize
 	@ctest --preset host-sanitize
 
 # Each fuzz target for FUZZ_SECONDS (default 60); `make fuzz FUZZ_SECONDS=600`.
 FUZZ_SECONDS ?= 60
-fuzz: host-sanitize
+fuzz: fuzz-build
 	@scripts/fuzz $(FUZZ_SECONDS)
 
 # Re-records the catalogue's approved transcripts (scenarios/*.transcript) after a reviewed

@@ -6,13 +6,15 @@
 #
 # builds <name> (linked with vboard_cli unless LIBRARIES says otherwise), and adds the test
 # fuzz_corpus.<name>, which runs it over the committed seed corpus <dir> once: an input that
-# ever crashed stays fixed. `make fuzz` runs every target listed in fuzz_targets.txt.
-# Targets are only built in the sanitizer build with clang (KEL_FUZZ, cmake/sanitize.cmake);
-# elsewhere the function does nothing.
+# ever crashed stays fixed. `make fuzz` runs every target listed in fuzz_targets.txt, in the
+# fuzz build, where every library carries the coverage the fuzzer steers by; the target
+# `fuzz_targets` builds them all. Targets are only built with clang under the sanitizers
+# (KEL_FUZZ, cmake/sanitize.cmake); elsewhere the function does nothing.
 
 set(KEL_FUZZ_TARGET_LIST ${CMAKE_BINARY_DIR}/fuzz_targets.txt)
 if(KEL_FUZZ)
     file(WRITE ${KEL_FUZZ_TARGET_LIST} "")
+    add_custom_target(fuzz_targets)
 endif()
 
 function(kel_add_fuzz_target)
@@ -34,7 +36,11 @@ function(kel_add_fuzz_target)
     add_executable(${FUZZ_NAME} ${FUZZ_SOURCES})
     target_link_libraries(${FUZZ_NAME} PRIVATE ${FUZZ_LIBRARIES})
     target_compile_options(${FUZZ_NAME} PRIVATE ${KEL_WARNINGS})
+    # The target's own file is instrumented in every build, so that libFuzzer always has
+    # coverage to read, even where the libraries carry none.
+    target_compile_options(${FUZZ_NAME} PRIVATE -fsanitize=fuzzer)
     target_link_options(${FUZZ_NAME} PRIVATE -fsanitize=fuzzer)
+    add_dependencies(fuzz_targets ${FUZZ_NAME})
 
     # Each seed once, nothing mutated; a seed that hangs fails after 30 s.
     add_test(NAME fuzz_corpus.${FUZZ_NAME}

@@ -1,7 +1,8 @@
-// Number parsing for options and scenario values.
+// Numbers read from options and scenario values, and written in messages.
 #include "numbers.h"
 
 #include <charconv>
+#include <cstdio>
 
 namespace vboard {
 
@@ -20,6 +21,13 @@ std::optional<uint64_t> parse_number(std::string_view text, uint64_t max)
     if (text.empty() || error != std::errc() || end != text.data() + text.size() || value > max)
         return std::nullopt;
     return value;
+}
+
+std::string hex(uint64_t value)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
+    return text;
 }
 
 } // namespace vboard

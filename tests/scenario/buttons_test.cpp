@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace buttons_test {
 
 using vboard::Board;
 using vboard::RunReport;
@@ -146,4 +146,4 @@ TEST(Buttons, EachTurnIsABusyPollOfTheDataRegisterAfterOneDirectionWrite)
     });
 }
 
-} // namespace
+} // namespace buttons_test

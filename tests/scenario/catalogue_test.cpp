@@ -11,7 +11,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
+namespace catalogue_test {
 
 namespace fs = std::filesystem;
 
@@ -116,4 +116,4 @@ TEST_F(Catalogue, ScenarioThatCannotRunFailsWithTheSimulatorsMessage)
     EXPECT_FALSE(fs::exists(transcript));
 }
 
-} // namespace
+} // namespace catalogue_test

@@ -1,5 +1,6 @@
 // tqb710-sim as a board engineer runs it: output, report file and exit status.
 #include "cli_run.h"
+#include "temp_files.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -9,20 +10,11 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
+namespace cli_test {
 
 using Result = CliResult;
 
 Result sim(const std::string &args) { return run_cli(args); }
-
-std::string temp_file(const std::string &name, const std::string &content = "")
-{
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              (std::to_string(getpid()) + "-" + name)).string();
-    if (!content.empty())
-        std::ofstream(path) << content;
-    return path;
-}
 
 TEST(Cli, ShortBatchPrintsTheBannerAndResultLinesAndExitsZero)
 {
@@ -40,7 +32,7 @@ TEST(Cli, ShortBatchPrintsTheBannerAndResultLinesAndExitsZero)
 
 TEST(Cli, JsonReportHoldsBatchesConsoleAndTimes)
 {
-    const std::string path = temp_file("report.json");
+    const std::string path = temp_path("report.json");
     const Result r = sim("--quiet --run 0x1 --run 0x200 --json " + path);
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out.find("Testing Clocks"), std::string::npos) << "--quiet streams no console";
@@ -61,7 +53,7 @@ TEST(Cli, JsonReportHoldsBatchesConsoleAndTimes)
 
 TEST(Cli, FailingTestGivesExitOne)
 {
-    const std::string path = temp_file("stuck.json", R"({"clock_counts": {"CLK95211_OUT0_SYSCLK2": 0}})");
+    const std::string path = write_temp_file("stuck.json", R"({"clock_counts": {"CLK95211_OUT0_SYSCLK2": 0}})");
     const Result r = sim("--quiet --run 0x1 --scenario " + path);
     std::filesystem::remove(path);
     EXPECT_EQ(r.status, 1);
@@ -70,7 +62,7 @@ TEST(Cli, FailingTestGivesExitOne)
 
 TEST(Cli, WatchdogStopsAHungRunWithExitThree)
 {
-    const std::string path = temp_file("hang.json", R"({"sc": {"silent": true}, "watchdog_s": 2})");
+    const std::string path = write_temp_file("hang.json", R"({"sc": {"silent": true}, "watchdog_s": 2})");
     const Result r = sim("--quiet --scenario " + path);
     std::filesystem::remove(path);
     EXPECT_EQ(r.status, 3);
@@ -79,8 +71,8 @@ TEST(Cli, WatchdogStopsAHungRunWithExitThree)
 
 TEST(Cli, ScenarioThatIsNotJsonExitsTwoNamingTheFile)
 {
-    const std::string broken = temp_file("broken.json", R"({"batches": [1,)");
-    const std::string huge = temp_file("huge.json", R"({"batches": [)" + std::string(400, '7') + "]}");
+    const std::string broken = write_temp_file("broken.json", R"({"batches": [1,)");
+    const std::string huge = write_temp_file("huge.json", R"({"batches": [)" + std::string(400, '7') + "]}");
     const Result broken_run = sim("--scenario " + broken);
     const Result huge_run = sim("--scenario " + huge);
     std::filesystem::remove(broken);
@@ -129,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Cli, ScenarioAsTheArgumentRunsItAndPrintsItsDescription)
 {
     const std::string path =
-        temp_file("described.json", R"({"description": "Two batches of clocks.", "batches": ["0x1", "0x1"]})");
+        write_temp_file("described.json", R"({"description": "Two batches of clocks.", "batches": ["0x1", "0x1"]})");
     const Result r = sim("--quiet " + path);
     const Result overridden = sim("--quiet --run 0x40 " + path);
     std::filesystem::remove(path);
@@ -144,7 +136,7 @@ TEST(Cli, ScenarioAsTheArgumentRunsItAndPrintsItsDescription)
 
 TEST(Cli, TranscriptHoldsTheConsoleTheResultsAndNoTimes)
 {
-    const std::string path = temp_file("run.transcript");
+    const std::string path = temp_path("run.transcript");
     const Result r = sim("--quiet --run 0x1 --run 0x200 --transcript " + path);
     std::ifstream in(path, std::ios::binary);
     const std::string transcript((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -177,4 +169,4 @@ TEST(Cli, TraceBusPrintsTheMailboxAccesses)
     EXPECT_NE(r.out.find("W32 0x00F111005C <- 0x80000000  pmc_global.PGGS_REG3"), std::string::npos);
 }
 
-} // namespace
+} // namespace cli_test

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace clocks_test {
 
 using vboard::RunReport;
 using vboard::Scenario;
@@ -104,4 +104,4 @@ TEST(ClocksTest, SamplingTakesAThousandShortSleeps)
     EXPECT_LT(test.virtual_s, sleeps + console_seconds(console_bytes(test)) + 0.002);
 }
 
-} // namespace
+} // namespace clocks_test

@@ -2,6 +2,7 @@
 // the JSON report keeps only the first and last 4 MiB around a marker with the count of
 // bytes left out.
 #include "cli_run.h"
+#include "temp_files.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -13,18 +14,9 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
+namespace console_volume_test {
 
 constexpr size_t kKept = 4 << 20; // each of the report's head and tail
-
-std::string temp_file(const std::string &name, const std::string &content = "")
-{
-    const std::string path =
-        (std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "-" + name)).string();
-    if (!content.empty())
-        std::ofstream(path) << content;
-    return path;
-}
 
 // The CLI's output, counted as it streams: its first kKept bytes and its last ones.
 struct Streamed {
@@ -60,10 +52,10 @@ TEST(ConsoleVolume, CliStreamsAMillionLinesAndTheReportKeepsHeadAndTail)
 {
     // 0x16000 dead words: a line each in TEST0, TEST1 and TEST3 and three in TEST4, per pass.
     // Some 80 MB at 115200 baud take about two hours of virtual time: past the default watchdog.
-    const std::string scenario = temp_file(
+    const std::string scenario = write_temp_file(
         "dead.json",
         R"({"batches": [8], "watchdog_s": 10000, "ddr": {"faults": [{"kind": "dead", "from": "0x800000000", "to": "0x800057FFC"}]}})");
-    const std::string report_path = temp_file("volume.json");
+    const std::string report_path = temp_path("volume.json");
     const Streamed out = stream_cli("--scenario " + scenario + " --json " + report_path);
     const auto report = nlohmann::json::parse(std::ifstream(report_path));
     std::filesystem::remove(scenario);
@@ -86,4 +78,4 @@ TEST(ConsoleVolume, CliStreamsAMillionLinesAndTheReportKeepsHeadAndTail)
     EXPECT_NE(last.find("\r\nTotal number of errors for all iterations = "), std::string::npos);
 }
 
-} // namespace
+} // namespace console_volume_test

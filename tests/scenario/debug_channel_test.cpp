@@ -7,7 +7,7 @@
 
 #include <optional>
 
-namespace {
+namespace debug_channel_test {
 
 vboard::Scenario with_debug_host(bool present, double drain_us, std::optional<double> detach_s = std::nullopt)
 {
@@ -47,7 +47,7 @@ TEST_P(AttachedDebugger, ReceivesEveryConsoleByte)
 INSTANTIATE_TEST_SUITE_P(DebugChannel, AttachedDebugger,
                          testing::Values(Debugger{"Fast", 1}, Debugger{"Slower1500us", 1500},
                                          Debugger{"Polling50ms", 50000}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &p) { return std::string(p.param.name); });
 
 TEST(DebugChannel, ConsoleIsTheSameWithoutADebuggerAndCostsAboutOneMillisecond)
 {
@@ -76,4 +76,4 @@ TEST(DebugChannel, DebuggerThatDetachesGetsTheConsoleUpToThenAndCostsOneLongWait
     EXPECT_LT(detached.virtual_s - attached.virtual_s, 0.26);
 }
 
-} // namespace
+} // namespace debug_channel_test

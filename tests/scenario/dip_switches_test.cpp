@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace dip_switches_test {
 
 using vboard::Board;
 using vboard::LedWrite;
@@ -183,4 +183,4 @@ TEST(DipSwitches, SetsBothDirectionsThenPollsTheSwitches)
     });
 }
 
-} // namespace
+} // namespace dip_switches_test

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace dram_test {
 
 using vboard::DdrFault;
 using vboard::RunReport;
@@ -278,4 +278,4 @@ TEST(DramNoResponse, StopsTheRunAtTheFirstAccessSayingWhere)
     }
 }
 
-} // namespace
+} // namespace dram_test

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace executive_test {
 
 using vboard::Board;
 using vboard::PmcGlobal;
@@ -188,4 +188,4 @@ TEST(Executive, EachTestIsFollowedByAOneSecondPause)
     EXPECT_LT(r.virtual_s, work + console_seconds(r.console.size()) + 0.005);
 }
 
-} // namespace
+} // namespace executive_test

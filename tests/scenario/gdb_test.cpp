@@ -6,6 +6,7 @@
 #include "firmware_image.h"
 #include "gdb/rsp_framing.h"
 #include "rsp_client.h"
+#include "temp_files.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -15,16 +16,11 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
+namespace gdb_test {
 
 using vboard::gdb::frame_packet;
 
 constexpr const char *kLedBatch = "--run 0x40";
-
-std::string temp_path(const std::string &name)
-{
-    return (std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "-" + name)).string();
-}
 
 // The report of a run without its wall time, which is all that may differ.
 nlohmann::json report_without_wall_time(const std::string &path)
@@ -197,4 +193,4 @@ TEST(GdbServer, APortInUseIsAUsageErrorAndCostsNoRun)
     EXPECT_EQ(second.out.find("summary"), std::string::npos) << second.out;
 }
 
-} // namespace
+} // namespace gdb_test

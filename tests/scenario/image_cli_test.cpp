@@ -2,6 +2,7 @@
 // that names it.
 #include "cli_run.h"
 #include "firmware_image.h"
+#include "temp_files.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
+namespace image_cli_test {
 
 TEST(ImageCli, RunsTheImageAndReportsAsTheHostRunDoes)
 {
@@ -24,9 +25,7 @@ TEST(ImageCli, RunsTheImageAndReportsAsTheHostRunDoes)
 TEST(ImageCli, ImageThatStopsTheCoreExitsThree)
 {
     SKIP_UNLESS_FIRMWARE_IMAGE_BUILT();
-    const std::string scenario =
-        (std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "-el1.json")).string();
-    std::ofstream(scenario) << R"({"cpu": {"el": 1}})";
+    const std::string scenario = write_temp_file("el1.json", R"({"cpu": {"el": 1}})");
     const CliResult r = run_cli("--quiet --image " + firmware_image_path() + " --scenario " + scenario);
     std::filesystem::remove(scenario);
     EXPECT_EQ(r.status, 3) << r.out;
@@ -45,8 +44,7 @@ class ImageCliRefuses : public testing::TestWithParam<BadImage> {};
 
 TEST_P(ImageCliRefuses, WithExitTwoNamingTheFile)
 {
-    const std::string path =
-        (std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "-" + GetParam().name)).string();
+    const std::string path = temp_path(GetParam().name);
     if (GetParam().content)
         std::ofstream(path) << GetParam().content;
     const CliResult r = run_cli("--image " + path);
@@ -60,4 +58,4 @@ INSTANTIATE_TEST_SUITE_P(Cli, ImageCliRefuses,
                                          BadImage{"notes.txt", "just text\n", "not an ELF file"}),
                          [](const auto &param) { return "case" + std::to_string(param.index); });
 
-} // namespace
+} // namespace image_cli_test

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace image_test {
 
 using vboard::Board;
 using vboard::RunReport;
@@ -391,4 +391,4 @@ INSTANTIATE_TEST_SUITE_P(
                               0}),
     [](const auto &param) { return "case" + std::to_string(param.index); });
 
-} // namespace
+} // namespace image_test

@@ -12,7 +12,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
+namespace junit_test {
 
 namespace fs = std::filesystem;
 
@@ -148,4 +148,4 @@ TEST(Junit, StoppedCoreIsAnErrorOfTheTestItStoppedInAndTheRestWereNotRun)
     EXPECT_FALSE(suites[1].child("testcase").child("skipped").empty());
 }
 
-} // namespace
+} // namespace junit_test

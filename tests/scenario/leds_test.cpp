@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace leds_test {
 
 using vboard::Board;
 using vboard::RunReport;
@@ -67,4 +67,4 @@ TEST(Leds, EachPatternIsHeldOneSecondAndTheReportListsEveryWrite)
     EXPECT_LE(test.virtual_s, 32 * kHoldS + console_seconds(console_bytes(test)) + 0.01);
 }
 
-} // namespace
+} // namespace leds_test

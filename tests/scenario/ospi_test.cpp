@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace ospi_test {
 
 using vboard::Board;
 using vboard::OctalFlash;
@@ -230,4 +230,4 @@ INSTANTIATE_TEST_SUITE_P(
                     ImageCase{"program_ignored", with_fault(of_kind(Kind::ProgramIgnored))}),
     [](const auto &param) { return std::string(param.param.name); });
 
-} // namespace
+} // namespace ospi_test

@@ -3,6 +3,7 @@
 #include "cli_run.h"
 #include "panel_vcd.h"
 #include "run_isolated.h"
+#include "temp_files.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -16,18 +17,13 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace panel_vcd_test {
 
 using vboard::RunReport;
 using vboard::Scenario;
 
 // Virtual time moves in counts of about 10 ns; the operator's delays are rounded to them.
 constexpr double kCountNs = 10.0;
-
-std::string temp_path(const std::string &name)
-{
-    return (std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "-" + name)).string();
-}
 
 // A dump read back: each wire's name by code and its values over time (ns), from time 0.
 struct Dump {
@@ -151,4 +147,4 @@ TEST(PanelVcd, BadScriptedActionIsABadScenarioNamingTheAction)
     EXPECT_NE(r.out.find("'operator.script[0].press' names no button of the board: 'SW5'"), std::string::npos) << r.out;
 }
 
-} // namespace
+} // namespace panel_vcd_test

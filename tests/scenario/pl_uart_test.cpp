@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace pl_uart_test {
 
 using vboard::Board;
 using vboard::RunReport;
@@ -55,4 +55,4 @@ TEST(PlUart, StuckTransmitterFailsTheTestInsteadOfHangingTheExecutive)
     EXPECT_LT(r.batches[0].tests[0].virtual_s, 1.0);
 }
 
-} // namespace
+} // namespace pl_uart_test

@@ -12,7 +12,7 @@
 #include <regex>
 #include <string>
 
-namespace {
+namespace qemu_boot_test {
 
 // The vector table's entries for exceptions taken at the current level (offsets 0x000 to
 // 0x380), the only ones an EL3-only core can take: a stop at one of them is an exception.
@@ -73,4 +73,4 @@ TEST(QemuBoot, ResetAtEl3ReachesMainWithTheMmuOnAndTakesTheFloatingPointTrapOnce
     EXPECT_EQ(vector_stops, 1U) << r.out;
 }
 
-} // namespace
+} // namespace qemu_boot_test

@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace {
+namespace rtc_test {
 
 using vboard::RunReport;
 
@@ -104,4 +104,4 @@ INSTANTIATE_TEST_SUITE_P(Rtc, RtcLastSetTime,
                                          ReadbackCase{"rtc_readback_beyond_2100", "Mon 12851 Dec 2100 06:28:15"}),
                          [](const auto &param) { return std::string(param.param.scenario); });
 
-} // namespace
+} // namespace rtc_test

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace solnara_test {
 
 using vboard::RunReport;
 
@@ -49,4 +49,4 @@ INSTANTIATE_TEST_SUITE_P(
                     GicCase{"solnara_core_without_frame", "FAILED", "Solnara Self Test Initialize failed\r\n!", 0, {}}),
     [](const auto &param) { return std::string(param.param.scenario); });
 
-} // namespace
+} // namespace solnara_test

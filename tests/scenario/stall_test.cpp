@@ -1,6 +1,7 @@
 // A core spinning on `b .` in an image run: the no-progress guard ends the run with exit 3
 // and says where the core spins.
 #include "cli_run.h"
+#include "temp_files.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
+namespace stall_test {
 
 constexpr uint64_t kOcm = 0xBBF00000;
 
@@ -49,8 +50,7 @@ std::string spinning_image()
 
 TEST(Stall, ACoreSpinningOnItselfStopsTheImageRunWithItsPc)
 {
-    const std::string path = (std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "-spin.elf")).string();
-    std::ofstream(path, std::ios::binary) << spinning_image();
+    const std::string path = write_temp_file("spin.elf", spinning_image());
     const CliResult r = run_cli("--quiet --stall-s 0.5 --image " + path);
     std::filesystem::remove(path);
     EXPECT_EQ(r.status, 3) << r.out;
@@ -60,4 +60,4 @@ TEST(Stall, ACoreSpinningOnItselfStopsTheImageRunWithItsPc)
         << r.out;
 }
 
-} // namespace
+} // namespace stall_test

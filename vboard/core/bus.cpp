@@ -1,20 +1,12 @@
 // Address decoding, bus faults and bus tracing.
 #include "bus.h"
+#include "numbers.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
 namespace vboard {
-
-namespace {
-std::string hex(uint64_t v)
-{
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(v));
-    return text;
-}
-} // namespace
 
 void Bus::map(uint64_t base, uint64_t size, Device &device)
 {

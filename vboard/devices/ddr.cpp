@@ -1,5 +1,6 @@
 // DDR model: sparse storage in 64 KiB pages, and the faults applied on the way in and out.
 #include "devices/ddr.h"
+#include "numbers.h"
 
 #include "core/run_control.h"
 
@@ -13,13 +14,6 @@ namespace vboard {
 namespace {
 
 constexpr uint64_t kWordMask = ~uint64_t{3};
-
-std::string hex(uint64_t v)
-{
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(v));
-    return text;
-}
 
 bool overlaps(uint64_t first, uint64_t last, const DdrFault &f) { return first <= f.to && f.from <= last; }
 

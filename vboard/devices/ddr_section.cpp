@@ -1,5 +1,6 @@
 // Scenario section "ddr": {"faults": [{"kind": ..., ...}, ...]}.
 #include "devices/ddr.h"
+#include "numbers.h"
 
 #include "scenario_reader.h"
 
@@ -26,13 +27,6 @@ const std::map<std::string, DdrFault::Kind> &kinds()
         {"no_response", DdrFault::Kind::NoResponse},
     };
     return names;
-}
-
-std::string hex(uint64_t v)
-{
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(v));
-    return text;
 }
 
 // The region holding `address`, or none.

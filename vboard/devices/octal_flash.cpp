@@ -6,41 +6,6 @@
 
 namespace vboard {
 
-namespace {
-
-// Commands of the part (JEDEC-style SPI NOR command set).
-enum : uint8_t {
-    kPageProgram = 0x02,
-    kRead = 0x03,
-    kWriteDisable = 0x04,
-    kReadStatus = 0x05,
-    kWriteEnable = 0x06,
-    kFastRead = 0x0B,
-    kFastRead4B = 0x0C,
-    kPageProgram4B = 0x12,
-    kRead4B = 0x13,
-    kSubSectorErase = 0x20,
-    kSubSectorErase4B = 0x21,
-    kDualRead = 0x3B,
-    kDualRead4B = 0x3C,
-    kQuadRead = 0x6B,
-    kQuadRead4B = 0x6C,
-    kReadFlagStatus = 0x70,
-    kWriteConfig = 0x81,
-    kOctalProgram4B = 0x84,
-    kReadConfig = 0x85,
-    kReadId = 0x9F,
-    kReadIdMulti = 0x9E,
-    kEnter4Byte = 0xB7,
-    kOctalIoRead = 0xCB,
-    kOctalIoRead4B = 0xCC,
-    kSectorErase = 0xD8,
-    kSectorErase4B = 0xDC,
-    kExit4Byte = 0xE9,
-};
-
-} // namespace
-
 unsigned OctalFlash::dummy_cycles_for(uint8_t opcode)
 {
     switch (opcode) {

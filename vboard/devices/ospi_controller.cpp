@@ -1,5 +1,6 @@
 // The OSPI controller model: registers, STIG, indirect engines, DMA, linear window, PHY.
 #include "devices/ospi_controller.h"
+#include "numbers.h"
 
 #include "core/run_control.h"
 
@@ -26,18 +27,10 @@ constexpr unsigned kCmdReadCountShift = 20;
 constexpr uint32_t kCmdReadData = 1U << 23;
 constexpr unsigned kCmdOpcodeShift = 24;
 
-constexpr uint8_t kWriteEnable = 0x06;
 // A page of the part: the indirect write engine programs at most this much per command.
 constexpr uint32_t kPage = OctalFlash::kPageSize;
 // How often the write engine polls the part's status while a page programs.
 constexpr double kWritePollUs = 1;
-
-std::string hex(uint64_t v)
-{
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(v));
-    return text;
-}
 
 } // namespace
 
@@ -277,7 +270,7 @@ void OspiController::write_next_page()
 double OspiController::program(uint32_t address, std::vector<uint8_t> bytes)
 {
     SpiCommand enable;
-    enable.opcode = kWriteEnable;
+    enable.opcode = OctalFlash::kWriteEnable;
     transfer(enable);
     SpiCommand command;
     command.opcode = static_cast<uint8_t>(wr_instr_);

@@ -10,6 +10,7 @@
 // mapped by the tables (which the image's ELF check verifies), so plain memory needs no
 // check.
 #include "iss/image_runner.h"
+#include "numbers.h"
 
 #include "core/run_control.h"
 #include "iss/a64_decode.h"
@@ -83,13 +84,6 @@ constexpr unsigned kBlockScanLimit = 256; // instructions: more than a translate
 constexpr uint64_t kLargestAccess = 64;   // bytes: a four-register SIMD structure access
 constexpr unsigned kSysOp1El3 = 6; // op1 of the system instructions that only EL3 executes
 constexpr uint64_t kNeverReached = ~0ULL - 3;
-
-std::string hex(uint64_t value)
-{
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
-    return text;
-}
 
 // The image must run where the board's loader puts it: in OCM.
 ElfImage load_checked(const std::string &path)

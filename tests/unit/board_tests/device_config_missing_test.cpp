@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-namespace {
+namespace device_config_missing_test {
 
 struct MissingCase {
     const char *what;
@@ -48,4 +48,4 @@ INSTANTIATE_TEST_SUITE_P(
                                 "gic"}),
     [](const testing::TestParamInfo<MissingCase> &param) { return std::string(param.param.what); });
 
-} // namespace
+} // namespace device_config_missing_test

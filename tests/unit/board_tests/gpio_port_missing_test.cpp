@@ -11,7 +11,7 @@
 
 #include <string>
 
-namespace {
+namespace gpio_port_missing_test {
 
 struct MissingCase {
     const char *what;
@@ -48,4 +48,4 @@ INSTANTIATE_TEST_SUITE_P(
                                 "DIP Switch port Initialization failed\r\n"}),
     [](const testing::TestParamInfo<MissingCase> &param) { return "case" + std::to_string(param.index); });
 
-} // namespace
+} // namespace gpio_port_missing_test

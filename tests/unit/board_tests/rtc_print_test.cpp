@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace {
+namespace rtc_print_test {
 
 struct PrintCase {
     KRtcSbk_DT dt;
@@ -47,4 +47,4 @@ TEST(Rtc, PrintRtcDateTimeReadsTheClockAndPrintsItsDate)
     EXPECT_EQ(b.console(), "Mon 17 Apr 2023 09:30:00\n\r");
 }
 
-} // namespace
+} // namespace rtc_print_test

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace kel_cache_test {
 
 using vboard::SysReg;
 using vboard::TraceEntry;
@@ -190,4 +190,4 @@ TEST_F(CacheMaintenance, InstructionCacheInvalidatesEverythingThenWritesTheBit)
         << "disabling an instruction cache that is off still invalidates it";
 }
 
-} // namespace
+} // namespace kel_cache_test

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace device_sections_test {
 
 using nlohmann::json;
 using vboard::Scenario;
@@ -113,4 +113,4 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{R"({"pl_uart": {"baud": 1}})", "scenario f.json: unknown key 'pl_uart.baud'"}),
     [](const testing::TestParamInfo<BadCase> &param) { return "case" + std::to_string(param.index); });
 
-} // namespace
+} // namespace device_sections_test

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
-namespace {
+namespace junit_report_test {
 
 using vboard::BatchRecord;
 using vboard::RunReport;
@@ -76,4 +76,4 @@ TEST(JunitReport, RunWithoutBatchesIsAnEmptyReport)
     EXPECT_TRUE(root.child("testsuite").empty());
 }
 
-} // namespace
+} // namespace junit_report_test

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace operator_scenario_test {
 
 using nlohmann::json;
 using vboard::Scenario;
@@ -53,4 +53,4 @@ TEST(OperatorScenario, ModesDelaysAndScriptReachTheScenario)
     EXPECT_EQ(s.op.script[3].dip, 0xFU);
 }
 
-} // namespace
+} // namespace operator_scenario_test

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace scenario_file_test {
 
 using nlohmann::json;
 using vboard::Scenario;
@@ -127,4 +127,4 @@ INSTANTIATE_TEST_SUITE_P(
                 "scenario f.json: unknown key 'operator.script[0].hold'"}),
     [](const auto &param) { return "case" + std::to_string(param.index); });
 
-} // namespace
+} // namespace scenario_file_test

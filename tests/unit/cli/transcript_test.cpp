@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace transcript_test {
 
 using vboard::BatchRecord;
 using vboard::RunReport;
@@ -65,4 +65,4 @@ TEST(Transcript, KeepsResultsAndRegistersButNoTimes)
                                     "core stopped: watchdog (no result after 70 s of virtual time)\n");
 }
 
-} // namespace
+} // namespace transcript_test

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace kel_config_lookup_test {
 
 struct Record {
     const char *Name;
@@ -54,4 +54,4 @@ TEST(ConfigLookup, ComparesOnlyTheNamedFieldAndOnlyExactly)
     EXPECT_EQ((Kel_LookupConfigByBase<&Record::Base>(table, 0x0FFC, KelLookupZero::SelectsFirst)), nullptr);
 }
 
-} // namespace
+} // namespace kel_config_lookup_test

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <iterator>
 
-namespace {
+namespace kgpio_config_test {
 
 // The rows as the hardware description lists them.
 struct Row {
@@ -96,4 +96,4 @@ TEST(GpioLookup, AddressesThatAreNoBlocksBaseFindNothing)
         EXPECT_EQ(KGpio_LookupConfig(address), nullptr) << std::hex << address;
 }
 
-} // namespace
+} // namespace kgpio_config_test

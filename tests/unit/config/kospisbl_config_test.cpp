@@ -7,7 +7,7 @@
 #include <cstring>
 #include <iterator>
 
-namespace {
+namespace kospisbl_config_test {
 
 TEST(OspiConfigTable, HoldsTheControllerThenTheTerminator)
 {
@@ -34,4 +34,4 @@ TEST(OspiLookup, OnlyTheExactBaseFindsTheController)
         EXPECT_EQ(KOspiSbl_LookupConfig(address), nullptr) << std::hex << address;
 }
 
-} // namespace
+} // namespace kospisbl_config_test

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <iterator>
 
-namespace {
+namespace krtcsbk_config_test {
 
 TEST(RtcConfigTable, HoldsTheRtcThenTheTerminator)
 {
@@ -31,4 +31,4 @@ TEST(RtcLookup, BaseAndZeroFindTheRtcOtherAddressesDoNot)
         EXPECT_EQ(KRtcSbk_LookupConfig(address), nullptr) << std::hex << address;
 }
 
-} // namespace
+} // namespace krtcsbk_config_test

@@ -6,7 +6,7 @@
 
 #include <iterator>
 
-namespace {
+namespace kscugic_config_test {
 
 TEST(GicConfigTable, HoldsTheGicWithEmptyHandlerSlotsThenTheTerminator)
 {
@@ -37,4 +37,4 @@ TEST(GicLookup, DistributorBaseAndZeroFindTheGicTheRedistributorDoesNot)
     EXPECT_EQ(KScuGic_LookupConfig(0xE2000004), nullptr);
 }
 
-} // namespace
+} // namespace kscugic_config_test

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace console_byte_path_test {
 
 using vboard::TraceEntry;
 
@@ -385,4 +385,4 @@ TEST_F(DebugChannelCopy, PrintedTextReachesUartAndHost)
     });
 }
 
-} // namespace
+} // namespace console_byte_path_test

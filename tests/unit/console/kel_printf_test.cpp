@@ -12,7 +12,7 @@
 #include <string>
 #include <variant>
 
-namespace {
+namespace kel_printf_test {
 
 // Up to two arguments per case; monostate means "no argument".
 using Arg = std::variant<std::monostate, int, unsigned, long, unsigned long, const char *>;
@@ -249,4 +249,4 @@ TEST_F(ConsoleFormat, StringWithoutPrecisionStopsAt32767Characters)
     EXPECT_EQ(fixture.console().size(), 32767u);
 }
 
-} // namespace
+} // namespace kel_printf_test

@@ -11,7 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace {
+namespace listener_test {
 
 using vboard::gdb::listen_on_loopback;
 
@@ -40,4 +40,4 @@ TEST(Listener, APortInUseIsAnErrorThatNamesIt)
     ::close(taken.fd);
 }
 
-} // namespace
+} // namespace listener_test

@@ -12,7 +12,7 @@
 #include <set>
 #include <string>
 
-namespace {
+namespace rsp_commands_test {
 
 using vboard::gdb::CommandHandler;
 using Action = CommandHandler::Action;
@@ -176,4 +176,4 @@ TEST(Commands, TargetDescriptionIsServedInPieces)
     EXPECT_NE(read.find("org.gnu.gdb.aarch64.fpu"), std::string::npos);
 }
 
-} // namespace
+} // namespace rsp_commands_test

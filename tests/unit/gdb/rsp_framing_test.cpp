@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace rsp_framing_test {
 
 using vboard::gdb::FrameEvent;
 using vboard::gdb::frame_packet;
@@ -98,4 +98,4 @@ TEST(FramePacket, AddsTheChecksumAndEscapesReservedCharacters)
     EXPECT_EQ(describe(reader.feed(frame_packet("S05"))), "packet(S05) ");
 }
 
-} // namespace
+} // namespace rsp_framing_test

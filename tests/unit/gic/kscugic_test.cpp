@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace kscugic_test {
 
 using vboard::GicV3;
 using vboard::TraceEntry;
@@ -258,4 +258,4 @@ TEST(Gic, EmptyHandlerSlotsGetTheStubAndEverySlotTheInstance)
     EXPECT_EQ(b.gic.UnhandledInterrupts, 2U);
 }
 
-} // namespace
+} // namespace kscugic_test

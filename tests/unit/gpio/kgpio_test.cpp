@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace kgpio_test {
 
 // A block that is in no configuration row: the dual block of the channel-2 cases.
 constexpr UINTPTR kSpareBase = 0xB00D0000;
@@ -209,4 +209,4 @@ TEST(Gpio, ReadyInstanceRebindsWhenInitialisedAgain)
     EXPECT_EQ(g.accesses(), std::vector<std::string>{"W 0xB0120000 0x2"});
 }
 
-} // namespace
+} // namespace kgpio_test

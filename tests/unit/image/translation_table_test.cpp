@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace translation_table_test {
 
 using vboard::iss::ElfImage;
 
@@ -212,4 +212,4 @@ INSTANTIATE_TEST_SUITE_P(TranslationTables, TableLayout,
                                          TableSection{".mmu_tbl2", "MMUTableL2", 0x4000}),
                          [](const auto &param) { return "level" + std::to_string(param.index); });
 
-} // namespace
+} // namespace translation_table_test

@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace {
+namespace a64_decode_test {
 
 using vboard::iss::data_access;
 using vboard::iss::uses_fp_simd;
@@ -105,4 +105,4 @@ TEST(LoadStore, OtherInstructionsAccessNothing)
     }
 }
 
-} // namespace
+} // namespace a64_decode_test

@@ -3,6 +3,7 @@
 #include "firmware_image.h"
 #include "iss/elf_image.h"
 #include "iss/image_runner.h"
+#include "temp_files.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +14,10 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
+namespace elf_image_test {
 
 using vboard::iss::ElfError;
 using vboard::iss::ElfImage;
-
-std::string write_file(const std::string &name, const std::string &bytes)
-{
-    const std::string path =
-        (std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "-" + name)).string();
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-}
 
 // An ELF header alone, with the given class, machine and type.
 std::string elf_header(unsigned char elf_class, uint16_t machine, uint16_t type)
@@ -55,7 +48,7 @@ class RefusedImage : public testing::TestWithParam<BadFile> {};
 
 TEST_P(RefusedImage, NamesTheFileAndTheProblem)
 {
-    const std::string path = write_file(GetParam().name, GetParam().bytes);
+    const std::string path = write_temp_file(GetParam().name, GetParam().bytes);
     try {
         (void)ElfImage::load(path);
         ADD_FAILURE() << "accepted";
@@ -121,7 +114,7 @@ std::string one_segment_image(uint64_t address, uint64_t memory_size, uint32_t n
 
 TEST(Elf, StringTableWithoutBytesInTheFileGivesNoNames)
 {
-    const std::string path = write_file("nobits-names", one_segment_image(0xBBF00000, 4, SHT_NOBITS, 0x100000));
+    const std::string path = write_temp_file("nobits-names", one_segment_image(0xBBF00000, 4, SHT_NOBITS, 0x100000));
     const ElfImage image = ElfImage::load(path);
     std::filesystem::remove(path);
     ASSERT_EQ(image.sections().size(), 2U);
@@ -131,7 +124,7 @@ TEST(Elf, StringTableWithoutBytesInTheFileGivesNoNames)
 TEST(Elf, SegmentWhoseSizeWrapsAroundTheAddressSpaceIsNotInOcm)
 {
     const std::string path =
-        write_file("wrapping-segment", one_segment_image(0xBBF00000, ~uint64_t{0} - 0xBBF00000 + 0x11, SHT_STRTAB, 0));
+        write_temp_file("wrapping-segment", one_segment_image(0xBBF00000, ~uint64_t{0} - 0xBBF00000 + 0x11, SHT_STRTAB, 0));
     try {
         vboard::iss::ImageRunner::check_image(path);
         ADD_FAILURE() << "accepted";
@@ -167,4 +160,4 @@ TEST(Elf, BuiltImageIsOneSegmentEnteredAtItsFirstWord)
     EXPECT_EQ(image.code_symbol_at(0x1000), nullptr) << "no code outside the image";
 }
 
-} // namespace
+} // namespace elf_image_test

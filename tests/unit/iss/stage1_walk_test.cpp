@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-namespace {
+namespace stage1_walk_test {
 
 using vboard::iss::walk_stage1;
 using vboard::iss::WalkResult;
@@ -66,4 +66,4 @@ INSTANTIATE_TEST_SUITE_P(
                     WalkCase{"beyond the 39-bit region", 25, kL1, 1ULL << 39, false, 0}),
     [](const auto &param) { return "case" + std::to_string(param.index); });
 
-} // namespace
+} // namespace stage1_walk_test

@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace {
+namespace sysreg_encoding_test {
 
 using vboard::Maintenance;
 using vboard::SysReg;
@@ -117,4 +117,4 @@ INSTANTIATE_TEST_SUITE_P(Encodings, SystemInstruction,
                                          SysCase{0xD50B7420, "dc zva, x0 (the core's own)", std::nullopt}),
                          [](const auto &param) { return "case" + std::to_string(param.index); });
 
-} // namespace
+} // namespace sysreg_encoding_test

@@ -5,7 +5,7 @@
 
 #include "core/run_control.h"
 
-namespace {
+namespace kospisbl_settings_test {
 
 constexpr uint64_t kConfig = kOspiBase + 0x00;
 constexpr uint64_t kRemap = kOspiBase + 0x24;
@@ -145,4 +145,4 @@ TEST(OspiSettings, ResetPulsesMio12LowFor150usAndReturnsAfterTheRecovery)
     EXPECT_EQ(b.board.flash().contents(0, 1), std::vector<uint8_t>{0x12}) << "a reset keeps the array";
 }
 
-} // namespace
+} // namespace kospisbl_settings_test

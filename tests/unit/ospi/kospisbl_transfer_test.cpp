@@ -6,7 +6,7 @@
 #include <array>
 #include <cstring>
 
-namespace {
+namespace kospisbl_transfer_test {
 
 constexpr uint64_t kCmdCtrl = kOspiBase + 0x90;
 constexpr uint64_t kRdUpper = kOspiBase + 0xA4;
@@ -253,4 +253,4 @@ TEST(OspiTransfer, WrongDummyCountReturnsShiftedData)
     EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 64), b.board.flash().contents(1, 64));
 }
 
-} // namespace
+} // namespace kospisbl_transfer_test

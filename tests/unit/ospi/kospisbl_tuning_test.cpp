@@ -5,7 +5,7 @@
 
 #include <utility>
 
-namespace {
+namespace kospisbl_tuning_test {
 
 using Windows = std::vector<std::pair<unsigned, unsigned>>;
 
@@ -99,4 +99,4 @@ TEST(OspiTuning, ScenarioTapWindowReachesTheCapture)
     EXPECT_EQ(KOspiSbl_SetSdrDdrMode(&b.ospi, KOSPISBL_EDGE_MODE_SDR_PHY), (u32)KST_FAILURE) << "2 taps are too few";
 }
 
-} // namespace
+} // namespace kospisbl_tuning_test

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace krtcsbk_test {
 
 // Seconds from the C library's epoch to the RTC's, 1999-12-31 00:00:00.
 constexpr int64_t kRtcEpoch = 946598400;
@@ -257,4 +257,4 @@ TEST(Rtc, ChecksStopTheCoreBeforeAnyAccess)
     EXPECT_TRUE(b.accesses().empty());
 }
 
-} // namespace
+} // namespace krtcsbk_test

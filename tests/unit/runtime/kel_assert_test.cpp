@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace kel_assert_test {
 
 struct Report {
     std::string file;
@@ -158,4 +158,4 @@ TEST(AssertFileName, IsThePathWithoutItsDirectories)
     EXPECT_STREQ(__FILENAME__, "kel_assert_test.cpp");
 }
 
-} // namespace
+} // namespace kel_assert_test

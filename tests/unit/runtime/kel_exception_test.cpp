@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace kel_exception_test {
 
 using vboard::CoreStopped;
 using vboard::SysReg;
@@ -199,4 +199,4 @@ INSTANTIATE_TEST_SUITE_P(ExceptionTable, Mask,
                                          MaskCase{false, KEL_EXCEPTION_FIQ, 0x040, 0x040}),
                          [](const auto &param) { return "case" + std::to_string(param.index); });
 
-} // namespace
+} // namespace kel_exception_test

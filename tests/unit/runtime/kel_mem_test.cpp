@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace kel_mem_test {
 
 using vboard::TraceEntry;
 
@@ -77,4 +77,4 @@ TEST(MemCpy, CopiesBetweenHostBuffersAndNothingBeyondCnt)
     }
 }
 
-} // namespace
+} // namespace kel_mem_test

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace kel_spinlock_test {
 
 using vboard::TraceEntry;
 
@@ -167,4 +167,4 @@ TEST_F(SpinLock, ReleaseForgetsTheWordsWithoutTouchingThem)
     EXPECT_EQ(lock.get32(0), KEL_SPINLOCK_LOCKVAL);
 }
 
-} // namespace
+} // namespace kel_spinlock_test

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace kel_sutil_test {
 
 using vboard::TraceEntry;
 
@@ -102,4 +102,4 @@ INSTANTIATE_TEST_SUITE_P(
         WaitCase{"event bits outside the mask never match", {0xFF}, 0x0F, 0xFF, 2, KST_FAILURE, "RSRS"}),
     [](const testing::TestParamInfo<WaitCase> &p) { return "case" + std::to_string(p.index); });
 
-} // namespace
+} // namespace kel_sutil_test

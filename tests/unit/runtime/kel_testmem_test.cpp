@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-namespace {
+namespace kel_testmem_test {
 
 using vboard::TraceEntry;
 
@@ -144,4 +144,4 @@ TEST_P(TestMemMismatch, FailsAtTheFirstBadElementAfterReadingUpToIt)
 INSTANTIATE_TEST_SUITE_P(Runtime, TestMemMismatch,
                          testing::Values(BadElement{0xFFC, 1024}, BadElement{0x0, 1}, BadElement{0x200, 129}));
 
-} // namespace
+} // namespace kel_testmem_test

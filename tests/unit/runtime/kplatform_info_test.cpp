@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace kplatform_info_test {
 
 using vboard::TraceEntry;
 
@@ -63,4 +63,4 @@ TEST(PlatformInfoIds, UseAllEightBitsOfEachAffinityField)
     EXPECT_EQ(KGetClusterId(), 0xAB);
 }
 
-} // namespace
+} // namespace kplatform_info_test

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace sleep_timer_test {
 
 using vboard::TraceEntry;
 
@@ -174,4 +174,4 @@ TEST(SleepTimer, SetHandlerRecordsTheCallbackWithoutATickBackEnd)
     EXPECT_TRUE(t.board.trace().entries().empty());
 }
 
-} // namespace
+} // namespace sleep_timer_test

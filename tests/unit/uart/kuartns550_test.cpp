@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace kuartns550_test {
 
 constexpr UINTPTR kBlock = 0xB2000000;
 
@@ -103,4 +103,4 @@ TEST(Uart, BoundedSendGivesUpOnAStuckTransmitterWithoutWriting)
     EXPECT_EQ(b.board.pl_uart().transmitted(), "");
 }
 
-} // namespace
+} // namespace kuartns550_test

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace {
+namespace bounded_text_test {
 
 using vboard::BoundedText;
 
@@ -51,4 +51,4 @@ TEST(Bounded, MillionsOfBytesLeaveTheFirstAndLastLines)
     EXPECT_EQ(t.text(), line + "\r\n[... 3199968 bytes left out ...]\r\n" + line);
 }
 
-} // namespace
+} // namespace bounded_text_test

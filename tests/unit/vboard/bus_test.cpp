@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace bus_test {
 
 using namespace vboard;
 
@@ -72,4 +72,4 @@ TEST_F(BusFixture, OnceTheRunIsOverTheNextAccessStopsIt)
     EXPECT_THROW(bus.read(0x1000, 4), Stop);
 }
 
-} // namespace
+} // namespace bus_test

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-namespace {
+namespace clock_test {
 
 using vboard::VirtualClock;
 
@@ -69,4 +69,4 @@ TEST(VirtualClock, ConvertsSecondsAtTheSystemCounterFrequency)
     EXPECT_EQ(VirtualClock::counts_from_ns(100), 10U);
 }
 
-} // namespace
+} // namespace clock_test

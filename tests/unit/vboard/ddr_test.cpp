@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace ddr_test {
 
 using nlohmann::json;
 using vboard::CoreStopped;
@@ -295,4 +295,4 @@ INSTANTIATE_TEST_SUITE_P(
         BadSection{R"({"faults": [{"kind": "dead", "from": 0}, {"kind": "dead", "from": 0, "bit": 1}]})",
                    "scenario f.json: unknown key 'ddr.faults[1].bit'"}));
 
-} // namespace
+} // namespace ddr_test

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace octal_flash_test {
 
 using vboard::OctalFlash;
 using vboard::OspiConfig;
@@ -189,4 +189,4 @@ TEST(OctalFlash, ReportNamesTheIdentificationAndTheCounts)
                                                 {"subsector0_unchanged", false}}));
 }
 
-} // namespace
+} // namespace octal_flash_test

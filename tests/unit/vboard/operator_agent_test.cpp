@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace operator_agent_test {
 
 using vboard::AxiGpio;
 using vboard::OperatorAgent;
@@ -141,4 +141,4 @@ TEST(Operator, ScriptWithAnUnknownButtonOrAMissingSwitchIsRefused)
     EXPECT_THROW(Bench(settings(Mode::Script, {Action{1.0, {}, {}, 0x10}})), std::invalid_argument);
 }
 
-} // namespace
+} // namespace operator_agent_test

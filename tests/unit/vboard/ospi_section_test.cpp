@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace ospi_section_test {
 
 using nlohmann::json;
 using vboard::OspiConfig;
@@ -113,4 +113,4 @@ INSTANTIATE_TEST_SUITE_P(
                 "scenario f.json: 'ospi.faults[0].to' must be a whole number from 0 to 127"}),
     [](const auto &param) { return "case" + std::to_string(param.index); });
 
-} // namespace
+} // namespace ospi_section_test

@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-namespace {
+namespace pacer_test {
 
 using namespace vboard;
 
@@ -187,4 +187,4 @@ TEST_F(PacerFixture, WithNoEventNearAPollSkipsAtMost100UsOrA64thOfItsLength)
     EXPECT_EQ(clock.now(), far) << "a stuck poll reaches the next event in a few thousand reads";
 }
 
-} // namespace
+} // namespace pacer_test

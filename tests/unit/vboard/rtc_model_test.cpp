@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace rtc_model_test {
 
 using vboard::Rtc;
 using vboard::RtcConfig;
@@ -98,4 +98,4 @@ TEST(RtcModel, SafetyCheckHoldsWhatIsWrittenUnlessStuck)
     EXPECT_EQ(stuck.read(Rtc::kSafetyCheck, 4), 0xDEADU);
 }
 
-} // namespace
+} // namespace rtc_model_test

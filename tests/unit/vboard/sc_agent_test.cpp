@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace sc_agent_test {
 
 using vboard::ScAgent;
 
@@ -15,4 +15,4 @@ TEST(ScAgent, PacksFourCharactersAWordLowByteFirstEndedByAZeroByte)
     EXPECT_EQ(ScAgent::words_for_name(""), (std::vector<uint32_t>{0x00000000}));
 }
 
-} // namespace
+} // namespace sc_agent_test

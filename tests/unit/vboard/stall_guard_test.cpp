@@ -12,7 +12,7 @@
 #include <chrono>
 #include <thread>
 
-namespace {
+namespace stall_guard_test {
 
 using vboard::StallGuard;
 
@@ -76,4 +76,4 @@ TEST(StallGuard, AStalledHostRunNamesTheLastAccessItMade)
     });
 }
 
-} // namespace
+} // namespace stall_guard_test

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace {
+namespace vcd_writer_test {
 
 using vboard::VcdWriter;
 
@@ -83,4 +83,4 @@ TEST(PanelVcd, CountsOfTheSystemCounterBecomeRoundedNanoseconds)
     EXPECT_EQ(vboard::PanelVcd::nanoseconds(99'999'001ULL * 3600), 3'600'000'000'000U) << "past 64-bit products";
 }
 
-} // namespace
+} // namespace vcd_writer_test
