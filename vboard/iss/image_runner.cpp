@@ -274,11 +274,14 @@ struct ImageRunner::Core {
         uc_emu_stop(uc);
     }
 
-    // A stop for work that cannot happen while the core runs; requested where no hook
-    // writes the PC, which would cancel it.
-    void restart_if_wanted()
+    // A stop for work that cannot happen while the core runs, or that the debugger asked
+    // for. Only the system-register hooks ask for it, where no PC write follows (it would
+    // cancel the stop): there the core model's PC is exact. Inside a device access it is
+    // not: the core would stop mid-block with the PC at the block's start, and run the
+    // block's first instructions again when it goes on.
+    void stop_if_wanted()
     {
-        if (restart_wanted && !stopping())
+        if ((restart_wanted || interrupt_requested) && !stopping())
             uc_emu_stop(uc);
     }
 
@@ -446,7 +449,7 @@ struct ImageRunner::Core {
             if (is_read && e.op0 == kCntpct.op0 && e.op1 == kCntpct.op1 && e.crn == kCntpct.crn &&
                 e.crm == kCntpct.crm && e.op2 == kCntpct.op2) {
                 write_rt(rt, cpu.read(SysReg::cntpct_el0, reg(UC_ARM64_REG_PC)));
-                restart_if_wanted();
+                stop_if_wanted();
                 return 1;
             }
             const SysRegAccess access = classify_sysreg(e, is_read);
@@ -467,6 +470,8 @@ struct ImageRunner::Core {
             }
             if (!access.el1_accessible && !stopping())
                 set_reg(UC_ARM64_REG_PC, pc + 4);
+            else
+                stop_if_wanted();
             return 1;
         } catch (...) {
             fail(std::current_exception());
@@ -534,7 +539,6 @@ struct ImageRunner::Core {
     {
         if (stopping())
             return 0;
-        restart_if_wanted();
         if (translation_fault(address, false))
             return 0;
         try {
@@ -549,7 +553,6 @@ struct ImageRunner::Core {
     {
         if (stopping())
             return;
-        restart_if_wanted();
         if (translation_fault(address, true))
             return;
         try {
@@ -740,9 +743,14 @@ struct ImageRunner::Core {
         interrupt_requested = false;
         if (how != Debugger::Resume::Kill) {
             debug_access->resuming(reg(UC_ARM64_REG_PC), how == Debugger::Resume::Step);
+            // A stop from another thread may land inside a device access (see
+            // stop_if_wanted): the debugger's first ask is taken at the core's next
+            // system-register access, which the firmware makes all the time (the counter,
+            // the debug channel). A core that makes none before the debugger asks again,
+            // 10 ms later (a loop on itself), is stopped from the debugger's thread.
             debugger->running([this] {
-                interrupt_requested = true;
-                uc_emu_stop(uc);
+                if (interrupt_requested.exchange(true))
+                    uc_emu_stop(uc);
             });
         }
         return how;
