@@ -11,7 +11,7 @@ namespace vboard {
 
 class BoundedText {
 public:
-    BoundedText(size_t head, size_t tail) : head_limit_(head), tail_(tail) {}
+    BoundedText(size_t head, size_t tail) : head_limit_(head), tail_limit_(tail) {}
 
     void push_back(char c)
     {
@@ -19,10 +19,13 @@ public:
             head_.push_back(c);
             return;
         }
-        if (tail_.empty()) {
+        if (tail_limit_ == 0) {
             ++left_out_;
             return;
         }
+        // Most runs never fill the head: the ring is only made once they do.
+        if (tail_.empty())
+            tail_.resize(tail_limit_);
         if (tail_used_ == tail_.size())
             ++left_out_;
         else
@@ -38,6 +41,7 @@ public:
 
 private:
     size_t head_limit_;
+    size_t tail_limit_;
     std::string head_;
     std::vector<char> tail_; // ring buffer
     size_t tail_next_ = 0;   // where the next byte goes
