@@ -1,6 +1,7 @@
 // Virtual clock and its event queue.
 #include "clock.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vboard {
@@ -12,23 +13,25 @@ uint64_t VirtualClock::counts_from_seconds(double seconds)
 
 void VirtualClock::schedule_at(uint64_t when, Action action)
 {
-    events_.push(Event{when, next_seq_++, std::move(action)});
+    events_.push_back(Event{when, next_seq_++, std::move(action)});
+    std::push_heap(events_.begin(), events_.end(), std::greater<>());
 }
 
 std::optional<uint64_t> VirtualClock::next_event() const
 {
     if (events_.empty())
         return std::nullopt;
-    return events_.top().when;
+    return events_.front().when;
 }
 
 void VirtualClock::advance(uint64_t counts)
 {
     const uint64_t target = now_ + counts;
-    while (!events_.empty() && events_.top().when <= target) {
+    while (!events_.empty() && events_.front().when <= target) {
         // Taken off the queue before it runs, so an event that throws leaves it consistent.
-        Event event = events_.top();
-        events_.pop();
+        std::pop_heap(events_.begin(), events_.end(), std::greater<>());
+        Event event = std::move(events_.back());
+        events_.pop_back();
         if (event.when > now_)
             now_ = event.when;
         event.action();

@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <queue>
 #include <vector>
 
 namespace vboard {
@@ -58,7 +57,9 @@ private:
     };
     uint64_t now_ = 0;
     uint64_t next_seq_ = 0;
-    std::priority_queue<Event, std::vector<Event>, std::greater<>> events_;
+    // A min-heap on (when, seq), kept with std::push_heap/pop_heap so that the event due
+    // next can be moved out rather than copied.
+    std::vector<Event> events_;
 };
 
 } // namespace vboard
