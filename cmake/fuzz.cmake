@@ -2,7 +2,8 @@
 # contract: any input runs or is refused with a usage error that names the problem; never a
 # crash, a hang, a sanitizer finding or unbounded memory.
 #
-#   kel_add_fuzz_target(NAME <name> SOURCES <file>... CORPUS <dir> [LIBRARIES <lib>...])
+#   kel_add_fuzz_target(NAME <name> SOURCES <file>... CORPUS <dir> [LIBRARIES <lib>...]
+#                       [MAX_LEN <bytes>])
 #
 # builds <name> (linked with vboard_cli unless LIBRARIES says otherwise), and adds the test
 # fuzz_corpus.<name>, which runs it over the committed seed corpus <dir> once: an input that
@@ -18,7 +19,7 @@ if(KEL_FUZZ)
 endif()
 
 function(kel_add_fuzz_target)
-    cmake_parse_arguments(FUZZ "" "NAME;CORPUS" "SOURCES;LIBRARIES" ${ARGN})
+    cmake_parse_arguments(FUZZ "" "NAME;CORPUS;MAX_LEN" "SOURCES;LIBRARIES" ${ARGN})
     if(NOT FUZZ_NAME OR NOT FUZZ_SOURCES OR NOT FUZZ_CORPUS)
         message(FATAL_ERROR "kel_add_fuzz_target needs NAME, SOURCES and CORPUS")
     endif()
@@ -45,5 +46,9 @@ function(kel_add_fuzz_target)
     # Each seed once, nothing mutated; a seed that hangs fails after 30 s.
     add_test(NAME fuzz_corpus.${FUZZ_NAME}
              COMMAND ${FUZZ_NAME} -runs=0 -timeout=30 -rss_limit_mb=2048 ${corpus})
-    file(APPEND ${KEL_FUZZ_TARGET_LIST} "${CMAKE_CURRENT_BINARY_DIR}/${FUZZ_NAME} ${corpus}\n")
+    set(options "")
+    if(FUZZ_MAX_LEN)
+        set(options -max_len=${FUZZ_MAX_LEN})
+    endif()
+    file(APPEND ${KEL_FUZZ_TARGET_LIST} "${CMAKE_CURRENT_BINARY_DIR}/${FUZZ_NAME} ${corpus} ${options}\n")
 endfunction()
