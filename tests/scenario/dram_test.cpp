@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -255,7 +257,12 @@ TEST_P(Dram, ImageOnTheCoreModelPrintsTheSameConsole)
     EXPECT_EQ(r.devices.at("cpu"), (nlohmann::json{{"data_cache", "off"}, {"instruction_cache", "off"}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenario, Dram, testing::ValuesIn(cases()));
+// Each case's name ends its tests' names: "top word dead" gives .../top_word_dead.
+INSTANTIATE_TEST_SUITE_P(Scenario, Dram, testing::ValuesIn(cases()), [](const testing::TestParamInfo<Case> &param) {
+    std::string name = param.param.name;
+    std::replace_if(name.begin(), name.end(), [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) == 0; }, '_');
+    return name;
+});
 
 // A range that never answers stops the core at the first access, in TEST0's fill.
 TEST(DramNoResponse, StopsTheRunAtTheFirstAccessSayingWhere)

@@ -176,7 +176,7 @@ TEST_F(ConsoleBytePrimitives, OutbyteWritesUartThenDebugChannel)
 // ---------------------------------------------------------------------------------------
 // The debug-channel copy with hosts that drain slowly, never, late, or stop. The copy keeps
 // what it learnt of the host in the firmware's state, which only a power-on clears: each
-// case expects it as at power-on (ctest runs each in a process of its own) and runs in a
+// case expects it as at power-on (every test runs in a process of its own) and runs in a
 // child process, so that it leaves the caller's state as it found it.
 // ---------------------------------------------------------------------------------------
 struct HostSetup {

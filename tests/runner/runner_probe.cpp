@@ -1,0 +1,32 @@
+// A test program for the test programs' main. ctest runs it twice: the FreshProcess tests
+// alone must pass, each meeting the program's globals as loaded; all of it must give the
+// summary that counts each kind of end below, with the failing tests' output shown.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace runner_probe {
+
+int runs_seen = 0; // a global as the program loads it
+
+TEST(FreshProcess, FirstTestFindsTheGlobalAsLoaded)
+{
+    EXPECT_EQ(runs_seen, 0);
+    ++runs_seen;
+}
+
+TEST(FreshProcess, SecondTestFindsItAsLoadedToo)
+{
+    EXPECT_EQ(runs_seen, 0);
+    ++runs_seen;
+}
+
+TEST(Ends, FailedExpectation) { ADD_FAILURE() << "a failure the probe makes"; }
+
+TEST(Ends, Abort) { std::abort(); }
+
+TEST(Ends, ExitWithStatusZeroBeforeTheTestFinishes) { std::exit(0); }
+
+TEST(Ends, Skip) { GTEST_SKIP() << "a skip the probe makes"; }
+
+} // namespace runner_probe
