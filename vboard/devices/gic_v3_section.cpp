@@ -7,6 +7,8 @@ namespace vboard {
 
 namespace {
 
+using json = nlohmann::json;
+
 // An affinity as Aff2.Aff1.Aff0 in bits 23:0.
 constexpr uint64_t kAffinityMax = 0xFFFFFF;
 // Routing register bits 31 (any-core mode) and 23:0 (affinity); 30:24 are reserved.
@@ -24,7 +26,6 @@ uint32_t routing_value(const ScenarioReader &r, const nlohmann::json &value, con
 
 GicConfig read_gic_section(const ScenarioReader &r, const nlohmann::json &value, const std::string &key)
 {
-    using json = nlohmann::json;
     GicConfig c;
     r.object(value, key, {
         {"distributor_enabled", [&](const json &x, const std::string &k) { c.distributor_enabled = r.boolean(x, k); }},

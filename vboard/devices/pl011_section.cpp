@@ -3,10 +3,13 @@
 
 namespace vboard {
 
+namespace {
+using json = nlohmann::json;
+} // namespace
+
 ConsoleUartConfig read_console_uart_section(const ScenarioReader &r, const nlohmann::json &value,
                                             const std::string &key)
 {
-    using json = nlohmann::json;
     ConsoleUartConfig c;
     r.object(value, key, {
         {"baud",

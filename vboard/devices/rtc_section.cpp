@@ -8,6 +8,8 @@ namespace vboard {
 
 namespace {
 
+using json = nlohmann::json;
+
 // "YYYY-MM-DD hh:mm:ss" as an RTC count (seconds since 1999-12-31 00:00:00); none when the
 // text is not such a date.
 std::optional<int64_t> seconds_of_date(const std::string &text)
@@ -53,7 +55,6 @@ uint32_t start_count(const ScenarioReader &r, const nlohmann::json &value, const
 
 RtcConfig read_rtc_section(const ScenarioReader &r, const nlohmann::json &value, const std::string &key)
 {
-    using json = nlohmann::json;
     RtcConfig c;
     r.object(value, key, {
         {"start", [&](const json &x, const std::string &k) { c.start = start_count(r, x, k); }},

@@ -3,9 +3,12 @@
 
 namespace vboard {
 
+namespace {
+using json = nlohmann::json;
+} // namespace
+
 Uart16550Config read_pl_uart_section(const ScenarioReader &r, const nlohmann::json &value, const std::string &key)
 {
-    using json = nlohmann::json;
     Uart16550Config c;
     r.object(value, key, {
         {"stuck", [&](const json &x, const std::string &k) { c.stuck = r.boolean(x, k); }},

@@ -126,9 +126,13 @@ TEST_P(FormatMatchesSnprintf, WritesWhatTheCLibraryWrites)
 {
     const FormatCase &c = GetParam();
     char expected[128];
+    // The format comes from the table: the C library is the oracle for each one.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-security"
     call_with_args(c, [&](const char *format, auto... args) {
         std::snprintf(expected, sizeof expected, format, args...);
     });
+#pragma GCC diagnostic pop
     EXPECT_EQ(printed(c), expected) << describe(c);
 }
 
