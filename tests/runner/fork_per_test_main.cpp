@@ -11,6 +11,7 @@
 // a failing or skipped one shows all it printed. A filter that selects a single test runs
 // it in this process, so that a debugger sees it without following a fork.
 #include "child_exit.h"
+#include "leak_watch.h"
 
 #include <gtest/gtest.h>
 
@@ -44,13 +45,6 @@ constexpr auto kTestTimeout = std::chrono::minutes(5);
 constexpr int kPassedExit = 80;
 constexpr int kSkippedExit = 77;
 
-} // namespace
-
-// LeakSanitizer's check, in a build with it: reports what no longer has an owner and
-// returns non-zero if anything.
-extern "C" int __lsan_do_recoverable_leak_check(void) __attribute__((weak));
-
-namespace {
 
 struct Options {
     unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
@@ -130,6 +124,12 @@ struct Child {
     bool timed_out = false;
 };
 
+// Notes what the test allocates from its start to its end, fixture included.
+class AllocationsOfTheTest : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo &) override { leak_watch::start(); }
+    void OnTestEnd(const testing::TestInfo &) override { leak_watch::stop(); }
+};
+
 // In the child: runs the one test, its output into `output`, and exits with its verdict.
 // It checks for leaks itself, then leaves without the program's exit handlers, whose work
 // on what it shares with the runner (freeing the parent's objects) would only cost time.
@@ -152,9 +152,10 @@ struct Child {
     unsetenv("GTEST_TOTAL_SHARDS");
     unsetenv("GTEST_SHARD_INDEX");
     GTEST_FLAG_SET(filter, name);
+    testing::UnitTest::GetInstance()->listeners().Append(new AllocationsOfTheTest);
     const bool failed = RUN_ALL_TESTS() != 0;
     const bool skipped = testing::UnitTest::GetInstance()->skipped_test_count() > 0;
-    const bool leaked = __lsan_do_recoverable_leak_check != nullptr && __lsan_do_recoverable_leak_check() != 0;
+    const bool leaked = !failed && leak_watch::leaked();
     vboard::exit_child(failed || leaked ? 1 : skipped ? kSkippedExit : kPassedExit);
 }
 
@@ -352,7 +353,6 @@ int main(int argc, char **argv)
     // A leak check reads all of the program's data and sets up tables of its own. Made once
     // here, the children share what it touched instead of each faulting it in again: a
     // tenth of the unit tests' time under the sanitizers. Nothing leaks before any test.
-    if (__lsan_do_recoverable_leak_check != nullptr)
-        (void)__lsan_do_recoverable_leak_check();
+    leak_watch::check_once();
     return Runner(names, options.jobs).run();
 }
