@@ -45,7 +45,6 @@ constexpr auto kTestTimeout = std::chrono::minutes(5);
 constexpr int kPassedExit = 80;
 constexpr int kSkippedExit = 77;
 
-
 struct Options {
     unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
 };
@@ -243,6 +242,7 @@ private:
             ++finished_;
             return;
         }
+        setpgid(pid, pid); // as the child does, so that a kill of its group cannot come first
         running_.push_back({pid, name, output, Clock::now(), false});
     }
 
