@@ -7,9 +7,10 @@
 //
 //   unit_tests [--jobs=N] [GoogleTest's flags]
 //
-// Up to N tests run at once (default: the machine's cores). A passing test gets one line;
-// a failing or skipped one shows all it printed. A filter that selects a single test runs
-// it in this process, so that a debugger sees it without following a fork.
+// Up to N tests run at once (default: the machine's cores). A passing test gets one line
+// (none with --gtest_brief=1); a failing or skipped one shows all it printed. A filter
+// that selects a single test runs it in this process, so that a debugger sees it without
+// following a fork.
 #include "child_exit.h"
 #include "leak_watch.h"
 
@@ -36,9 +37,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Far above the slowest test under the sanitizers (about 25 s); a test still running then
-// hangs, and is killed with whatever it started.
-constexpr auto kTestTimeout = std::chrono::minutes(5);
+// Far above the slowest test of any build (the million-line console test takes minutes in
+// the coverage build's unoptimised code); a test still running then hangs, and is killed
+// with whatever it started.
+constexpr auto kTestTimeout = std::chrono::minutes(20);
 
 // A child's exit status for its verdict. Passing is not 0, so that a test that ends its
 // process early with exit(0) counts as failed; anything but these two failed.
@@ -278,7 +280,8 @@ private:
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - child.started).count();
         const char *name = child.name.c_str();
         if (!child.timed_out && WIFEXITED(status) && WEXITSTATUS(status) == kPassedExit) {
-            std::printf("[       OK ] %s (%lld ms)\n", name, static_cast<long long>(ms));
+            if (!GTEST_FLAG_GET(brief))
+                std::printf("[       OK ] %s (%lld ms)\n", name, static_cast<long long>(ms));
             return;
         }
         copy_to_stdout(child.output);
