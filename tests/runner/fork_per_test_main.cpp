@@ -226,9 +226,7 @@ private:
     {
         std::FILE *output = std::tmpfile();
         if (output == nullptr) {
-            std::printf("[  FAILED  ] %s: no temporary file for its output: %s\n", name.c_str(), std::strerror(errno));
-            failed_.push_back(name);
-            ++finished_;
+            fail_unstarted(name, "no temporary file for its output");
             return;
         }
         std::fflush(stdout);
@@ -238,14 +236,20 @@ private:
         if (pid == 0)
             run_in_child(name, output, parent, original_mask_);
         if (pid < 0) {
-            std::printf("[  FAILED  ] %s: cannot fork: %s\n", name.c_str(), std::strerror(errno));
+            fail_unstarted(name, "cannot fork");
             std::fclose(output);
-            failed_.push_back(name);
-            ++finished_;
             return;
         }
         setpgid(pid, pid); // as the child does, so that a kill of its group cannot come first
         running_.push_back({pid, name, output, Clock::now(), false});
+    }
+
+    // A test whose process could not be started, for the reason `what` and errno's.
+    void fail_unstarted(const std::string &name, const char *what)
+    {
+        std::printf("[  FAILED  ] %s: %s: %s\n", name.c_str(), what, std::strerror(errno));
+        failed_.push_back(name);
+        ++finished_;
     }
 
     // Waits for a child to end, a stop signal, or the earliest timeout; returns the signal.
@@ -279,13 +283,14 @@ private:
         ++finished_;
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - child.started).count();
         const char *name = child.name.c_str();
-        if (!child.timed_out && WIFEXITED(status) && WEXITSTATUS(status) == kPassedExit) {
+        const int verdict = !child.timed_out && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (verdict == kPassedExit) {
             if (!GTEST_FLAG_GET(brief))
                 std::printf("[       OK ] %s (%lld ms)\n", name, static_cast<long long>(ms));
             return;
         }
         copy_to_stdout(child.output);
-        if (!child.timed_out && WIFEXITED(status) && WEXITSTATUS(status) == kSkippedExit) {
+        if (verdict == kSkippedExit) {
             std::printf("[  SKIPPED ] %s\n", name);
             ++skipped_;
             return;
