@@ -25,9 +25,10 @@ fuzz-build: bootstrap
 	@cmake --preset fuzz >/dev/null
 	@cmake --build --preset fuzz
 
-# A failed board test (exit 1) is a result of the run, not a failure of make.
+# make exits with the run's status, so that a script or CI job sees a failed test (the
+# README lists the statuses).
 run: host
-	@build/host/tqb710-sim $(ARGS) || [ $$? -eq 1 ]
+	@build/host/tqb710-sim $(ARGS)
 
 # Every host test in the host build, then again under the sanitizers, with the fuzz targets'
 # corpus replays.

@@ -102,10 +102,10 @@ Board::Board(const Scenario &scenario) : scenario_(scenario)
     }
 
     const double watchdog_s = scenario.watchdog_s;
-    clock_.schedule_at(VirtualClock::counts_from_seconds(watchdog_s), [watchdog_s] {
+    clock_.schedule_at(VirtualClock::counts_from_seconds(watchdog_s), [this, watchdog_s] {
         char where[96];
-        std::snprintf(where, sizeof where, "no result after %g s of virtual time", watchdog_s);
-        throw CoreStopped{"watchdog", where};
+        std::snprintf(where, sizeof where, "no result within watchdog_s = %g s of virtual time", watchdog_s);
+        throw CoreStopped{"watchdog", where + std::string("; ") + what_was_running()};
     });
 }
 
@@ -190,6 +190,18 @@ std::string Board::stall_reason() const
            " s of wall time: virtual time stood still and nothing reached the bus";
 }
 
+std::string Board::what_was_running() const
+{
+    const size_t lines = console_lines_.lines_fed();
+    const std::string console = std::to_string(lines) + (lines == 1 ? " console line" : " console lines");
+    const TestRecord *test = sc_.running_test();
+    if (!test)
+        return "no test was running, " + console;
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.6f", sc_.running_test_s());
+    return "the " + test->name + " test had run " + seconds + " s, " + console;
+}
+
 std::string Board::last_access_made() const
 {
     const Pacer::Access &last = pacer_.last_access();
@@ -251,12 +263,16 @@ RunReport Board::power_on()
             report.stopped = StopRecord{"main returned", "main"};
         } catch (const Stop &) {
         } catch (const CoreStopped &stopped) {
-            report.stopped = StopRecord{stopped.reason, stopped.where};
+            report.stopped = StopRecord{stopped.reason, stopped.where, stopped.signal};
+            if (stopped.reason == RunControl::kInterrupted)
+                report.stopped->where += "; " + what_was_running();
         }
     }
+    sc_.end_of_run();
     // What the console UART still holds goes out after the run, as on the board.
     uart_.drain();
     report.batches = sc_.batches();
+    report.name_sent = sc_.name_sent();
     report.console = uart_.transmitted();
     report.console_left_out = uart_.transmitted_left_out();
     report.led_writes = led_writes_;

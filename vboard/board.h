@@ -83,6 +83,9 @@ public:
     Pacer &pacer() { return pacer_; }
     // Where a stalled host run stands: the last access the firmware made.
     std::string last_access_made() const;
+    // For a run stopped from outside the firmware (watchdog, interrupt): the test under way
+    // and how far the console has come.
+    std::string what_was_running() const;
     Trace &trace() { return trace_; }
     Bus &bus() { return bus_; }
     Cpu &cpu() { return cpu_; }

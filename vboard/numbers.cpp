@@ -23,6 +23,15 @@ std::optional<uint64_t> parse_number(std::string_view text, uint64_t max)
     return value;
 }
 
+std::optional<double> parse_seconds(std::string_view text, double max)
+{
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !(value >= 0) || value > max)
+        return std::nullopt;
+    return value;
+}
+
 std::string hex(uint64_t value)
 {
     char text[24];

@@ -6,7 +6,7 @@ namespace vboard {
 int RunReport::exit_status() const
 {
     if (stopped)
-        return 3;
+        return stopped->signal != 0 ? 128 + stopped->signal : 3;
     for (const BatchRecord &b : batches) {
         if (b.result && (*b.result & 0x7FFFFFFFU) != 0)
             return 1;

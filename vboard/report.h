@@ -14,7 +14,7 @@ namespace vboard {
 struct TestRecord {
     std::string name;
     std::optional<std::string> result; // "PASSED", "FAILED" or "COMPLETED"; none if the run ended first
-    double virtual_s = 0;
+    double virtual_s = 0; // from its start to its result line, or to the run's end if unfinished
     // The test's part of the console, as byte offsets: from its banner to the end of its
     // result line (console_end is 0 while the result line has not come).
     size_t console_begin = 0;
@@ -36,10 +36,13 @@ struct LedWrite {
 struct StopRecord {
     std::string reason;
     std::string where;
+    int signal = 0; // for an interrupted run, the signal (SIGINT, SIGTERM) that ended it
 };
 
 struct RunReport {
     std::vector<BatchRecord> batches;
+    // The board name as far as the SC handed it over (empty when it sent nothing).
+    std::string name_sent;
     // The console's bytes; past Pl011::kRecordHead + kRecordTail, the first and last of
     // them around a marker, and how many were left out.
     std::string console;
@@ -52,7 +55,8 @@ struct RunReport {
     // ("rtc", "flash", ...); the model writes its section (Board::power_on wires them).
     nlohmann::json devices = nlohmann::json::object();
 
-    // 0: no failure bit; 1: some requested test failed; 3: the core stopped.
+    // 0: no failure bit; 1: some requested test failed; 3: the core stopped; 128 + the
+    // signal for a run interrupted by one (130 for SIGINT, 143 for SIGTERM).
     int exit_status() const;
 };
 

@@ -59,9 +59,13 @@ nlohmann::json report_to_json(const RunReport &report)
     for (const LedWrite &w : report.led_writes)
         led_writes.push_back({{"virtual_s", w.virtual_s}, {"value", w.value}});
     nlohmann::json stopped = nullptr;
-    if (report.stopped)
+    if (report.stopped) {
         stopped = {{"reason", report.stopped->reason}, {"where", report.stopped->where}};
+        if (report.stopped->signal != 0)
+            stopped["signal"] = report.stopped->signal;
+    }
     return {{"batches", batches},
+            {"name_sent", bytes_to_utf8(report.name_sent)},
             {"console", bytes_to_utf8(report.console)},
             {"console_left_out", report.console_left_out},
             {"led_writes", led_writes},
@@ -91,14 +95,16 @@ RunReport report_from_json(const nlohmann::json &json)
         }
         report.batches.push_back(std::move(batch));
     }
+    report.name_sent = utf8_to_bytes(json.at("name_sent").get<std::string>());
     report.console = utf8_to_bytes(json.at("console").get<std::string>());
     report.console_left_out = json.at("console_left_out").get<uint64_t>();
     for (const auto &w : json.at("led_writes"))
         report.led_writes.push_back(LedWrite{w.at("virtual_s").get<double>(), w.at("value").get<uint32_t>()});
     report.virtual_s = json.at("virtual_s").get<double>();
     report.wall_s = json.at("wall_s").get<double>();
-    if (!json.at("stopped").is_null())
-        report.stopped = StopRecord{json["stopped"].at("reason").get<std::string>(), json["stopped"].at("where").get<std::string>()};
+    if (const auto &stopped = json.at("stopped"); !stopped.is_null())
+        report.stopped = StopRecord{stopped.at("reason").get<std::string>(), stopped.at("where").get<std::string>(),
+                                    stopped.value("signal", 0)};
     report.devices = json.at("devices");
     return report;
 }

@@ -5,20 +5,133 @@
 #include "child_exit.h"
 #include "gdb/session.h"
 #include "panel_vcd.h"
+#include "progress_line.h"
 #include "report_json.h"
+#include "whole_file.h"
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <optional>
+#include <poll.h>
 #include <stdexcept>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace vboard {
 
 namespace {
+
+void on_interrupt_in_run(int signal) { RunControl::interrupt(signal); }
+
+// The run's process: it dies with its parent, whatever ends the parent (a CI runner's or a
+// harness's kill by pid included), so no run outlives its caller, nor a debugger's port;
+// SIGINT and SIGTERM stop the run where it stands, and it reports as interrupted.
+void bind_to_parent(pid_t parent)
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) // the parent died before the line above took effect
+        _exit(2);
+    struct sigaction action {};
+    action.sa_handler = on_interrupt_in_run;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+// The caller's side: a signal is remembered and passed to the run under way.
+std::atomic<bool> g_forwarding = false;
+std::atomic<pid_t> g_forward_to = 0;
+std::atomic<int> g_received_signal = 0;
+
+void forward_interrupt(int signal)
+{
+    g_received_signal = signal;
+    if (const pid_t pid = g_forward_to; pid > 0)
+        ::kill(pid, signal);
+}
+
+sigset_t interrupt_signals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    return set;
+}
+
+// Around the fork: signals wait until each side has its handler and the parent knows the
+// run's process, so none is lost in between.
+class InterruptsHeld {
+public:
+    InterruptsHeld()
+    {
+        const sigset_t set = interrupt_signals();
+        ::sigprocmask(SIG_BLOCK, &set, &old_);
+    }
+    ~InterruptsHeld() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
+    InterruptsHeld(const InterruptsHeld &) = delete;
+    InterruptsHeld &operator=(const InterruptsHeld &) = delete;
+
+private:
+    sigset_t old_{};
+};
+
+// The run's process while the caller waits for its report.
+class RunUnderWay {
+public:
+    explicit RunUnderWay(pid_t run)
+    {
+        g_forward_to = run;
+        if (const int signal = g_received_signal; signal != 0 && g_forwarding)
+            ::kill(run, signal); // it came before the run started
+    }
+    ~RunUnderWay() { g_forward_to = 0; }
+    RunUnderWay(const RunUnderWay &) = delete;
+    RunUnderWay &operator=(const RunUnderWay &) = delete;
+
+    int signal() const { return g_forwarding ? g_received_signal.load() : 0; }
+};
+
+// Reads the run's report from `fd` to its end. Once an interrupt has been passed on, the
+// run has kInterruptGraceS to report; then it is killed, and false returned.
+bool read_report(int fd, pid_t run, const RunUnderWay &interrupts, std::string &text)
+{
+    using Clock = std::chrono::steady_clock;
+    std::optional<Clock::time_point> deadline;
+    char chunk[65536];
+    for (;;) {
+        if (!deadline && interrupts.signal() != 0)
+            deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kInterruptGraceS));
+        if (deadline) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+            pollfd wanted{fd, POLLIN, 0};
+            const int ready = left > 0 ? ::poll(&wanted, 1, static_cast<int>(left)) : 0;
+            if (ready == 0) {
+                ::kill(run, SIGKILL);
+                return false;
+            }
+            if (ready < 0 && errno != EINTR)
+                return true;
+            if (ready < 0)
+                continue;
+        }
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n == 0)
+            return true;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue; // a forwarded signal; the deadline starts above
+            return true;
+        }
+        text.append(chunk, static_cast<size_t>(n));
+    }
+}
 
 [[noreturn]] void run_child(const Scenario &scenario, const RunStreams &streams, int out)
 {
@@ -30,8 +143,13 @@ namespace {
             debugger.emplace(streams.gdb_listener);
             board.image_runner().attach_debugger(*debugger);
         }
+        std::optional<ProgressLine> progress;
+        if (streams.progress)
+            progress.emplace(board, streams.echo_console && ::isatty(STDOUT_FILENO) && ::isatty(STDERR_FILENO));
         if (streams.echo_console) {
-            board.console_uart().on_transmit([](uint8_t byte) {
+            board.console_uart().on_transmit([&progress](uint8_t byte) {
+                if (progress)
+                    progress->before_console_byte(byte);
                 std::fputc(byte, stdout);
                 if (byte == '\n')
                     std::fflush(stdout);
@@ -41,17 +159,22 @@ namespace {
             board.trace().set_sink(
                 [](const TraceEntry &entry) { std::fprintf(stderr, "%s\n", format_trace_entry(entry).c_str()); });
         }
-        std::ofstream vcd_file;
+        std::optional<WholeFile> vcd_file;
         std::optional<PanelVcd> vcd;
         if (!streams.vcd_path.empty()) {
-            vcd_file.open(streams.vcd_path);
-            if (!vcd_file)
-                throw std::runtime_error("VCD file " + streams.vcd_path + " cannot be written");
-            vcd.emplace(board, vcd_file);
+            try {
+                vcd_file.emplace(streams.vcd_path);
+            } catch (const std::runtime_error &error) {
+                throw std::runtime_error("VCD file " + streams.vcd_path + " " + error.what());
+            }
+            vcd.emplace(board, vcd_file->stream());
         }
         report = board.power_on();
-        if (vcd)
+        progress.reset();
+        if (vcd) {
             vcd->finish();
+            vcd_file->commit();
+        }
     } catch (const std::exception &error) {
         report.stopped = StopRecord{"simulator error", error.what()};
     }
@@ -69,6 +192,24 @@ namespace {
 
 } // namespace
 
+InterruptsToRun::InterruptsToRun()
+{
+    g_received_signal = 0;
+    g_forwarding = true;
+    struct sigaction action {};
+    action.sa_handler = forward_interrupt;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+InterruptsToRun::~InterruptsToRun()
+{
+    ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGTERM, SIG_DFL);
+    g_forwarding = false;
+}
+
 RunReport run_isolated(const Scenario &scenario, const RunStreams &streams)
 {
     const auto started = std::chrono::steady_clock::now();
@@ -77,31 +218,39 @@ RunReport run_isolated(const Scenario &scenario, const RunStreams &streams)
         throw std::runtime_error("cannot create a pipe for the run");
     std::fflush(stdout);
     std::fflush(stderr);
+    const pid_t parent = ::getpid();
+    std::optional<InterruptsHeld> held(std::in_place);
     const pid_t pid = ::fork();
     if (pid < 0)
         throw std::runtime_error("cannot start a process for the run");
     if (pid == 0) {
+        bind_to_parent(parent);
+        held.reset();
         ::close(fds[0]);
         run_child(scenario, streams, fds[1]);
     }
+    const RunUnderWay interrupts(pid);
+    held.reset();
     ::close(fds[1]);
     // Only the run may hold the debugger's socket: it closes it once a debugger is there,
     // so that the system refuses a second one.
     if (streams.gdb_listener >= 0)
         ::close(streams.gdb_listener);
     std::string text;
-    char chunk[65536];
-    for (ssize_t n; (n = ::read(fds[0], chunk, sizeof chunk)) != 0;) {
-        if (n < 0)
-            break;
-        text.append(chunk, static_cast<size_t>(n));
-    }
+    const bool reported = read_report(fds[0], pid, interrupts, text);
     ::close(fds[0]);
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
 
     RunReport report;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+    if (!reported) {
+        const int signal = interrupts.signal();
+        char where[128];
+        std::snprintf(where, sizeof where, "by %s; the run did not stop within %g s and was killed, its report lost",
+                      signal == SIGINT ? "SIGINT" : "SIGTERM", kInterruptGraceS);
+        report.stopped = StopRecord{RunControl::kInterrupted, where, signal};
+    } else if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
         report = report_from_json(nlohmann::json::parse(text));
     } else {
         const std::string how = WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))

@@ -17,7 +17,24 @@ struct RunStreams {
     // A listening socket for a GDB session on the image's core (vboard/gdb/listener.h), or
     // -1. The run takes it over: the caller's copy is closed once the run has started.
     int gdb_listener = -1;
+    // A line on standard error, redrawn in place, saying how far a run that has taken over
+    // a second of wall time has come (vboard/progress_line.h); erased at the run's end.
+    bool progress = false;
 };
+
+// While one lives (the CLI holds one for its whole life), SIGINT and SIGTERM do not end the
+// process: they are remembered and passed on to the run under way, or to the next one as
+// it starts, which stops where it stands and reports as interrupted (a Ctrl-C, a CI job's
+// kill). A run that has not reported kInterruptGraceS after the signal is killed.
+class InterruptsToRun {
+public:
+    InterruptsToRun();
+    ~InterruptsToRun();
+    InterruptsToRun(const InterruptsToRun &) = delete;
+    InterruptsToRun &operator=(const InterruptsToRun &) = delete;
+};
+
+constexpr double kInterruptGraceS = 3;
 
 RunReport run_isolated(const Scenario &scenario, const RunStreams &streams = {});
 

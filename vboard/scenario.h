@@ -25,6 +25,10 @@ struct Scenario {
     std::string description;
     std::string board_name = "TQB710";
     std::vector<uint32_t> batches = {0x1FF};
+    // The scenario means its batches to run no test (request bits no test answers, or no
+    // batch at all): the run's verdict is then the firmware's. Otherwise such a run is
+    // refused before it starts, and a run in which no test ran does not pass.
+    bool no_test_expected = false;
 
     struct Sc {
         bool silent = false;

@@ -61,9 +61,16 @@ uint64_t ScenarioReader::number(const json &value, const std::string &key, uint6
 
 double ScenarioReader::seconds(const json &value, const std::string &key, bool zero_allowed) const
 {
-    if (!value.is_number() || value.get<double>() < 0 || (!zero_allowed && value.get<double>() == 0))
-        fail(key, zero_allowed ? "must be a number of 0 or more" : "must be a number above 0");
-    return value.get<double>();
+    // As whole numbers, times may be written as strings: "10", "0.5".
+    std::optional<double> s;
+    if (value.is_number())
+        s = value.get<double>() >= 0 && value.get<double>() <= kMaxSeconds ? std::optional(value.get<double>()) : std::nullopt;
+    else if (value.is_string())
+        s = parse_seconds(value.get<std::string>(), kMaxSeconds);
+    if (!s || (!zero_allowed && *s == 0))
+        fail(key, std::string(zero_allowed ? "must be a number of 0 or more" : "must be a number above 0") +
+                      ", at most 1000000000 (a number, or a decimal string such as \"0.5\")");
+    return *s;
 }
 
 std::vector<uint32_t> ScenarioReader::words(const json &value, const std::string &key) const

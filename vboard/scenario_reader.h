@@ -34,6 +34,7 @@ public:
     std::string text(const json &value, const std::string &key) const;
     // A whole number, as a JSON integer or as a string in decimal, 0x or 0b notation.
     uint64_t number(const json &value, const std::string &key, uint64_t max) const;
+    static constexpr double kMaxSeconds = 1e9;
     double seconds(const json &value, const std::string &key, bool zero_allowed) const;
     std::vector<uint32_t> words(const json &value, const std::string &key) const;
 

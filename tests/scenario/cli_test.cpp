@@ -66,7 +66,9 @@ TEST(Cli, WatchdogStopsAHungRunWithExitThree)
     const Result r = sim("--quiet --scenario " + path);
     std::filesystem::remove(path);
     EXPECT_EQ(r.status, 3);
-    EXPECT_NE(r.out.find("core stopped: watchdog (no result after 2 s of virtual time)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("core stopped: watchdog (no result within watchdog_s = 2 s of virtual time; no test was running"),
+              std::string::npos)
+        << r.out;
 }
 
 TEST(Cli, ScenarioThatIsNotJsonExitsTwoNamingTheFile)
@@ -107,14 +109,18 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"--stall-s -1", "--stall-s -1: not a number of seconds"},
                     UsageCase{"--stall-s soon", "--stall-s soon: not a number of seconds"},
                     UsageCase{"--frobnicate", "--frobnicate"},
-                    UsageCase{"--scenario /nonexistent/s.json", "scenario /nonexistent/s.json: cannot be read"},
+                    UsageCase{"--scenario /nonexistent/s.json", "scenario /nonexistent/s.json: does not exist"},
                     UsageCase{"--json /nonexistent/dir/r.json", "--json /nonexistent/dir/r.json: cannot be written"},
                     UsageCase{"--transcript /nonexistent/dir/t", "--transcript /nonexistent/dir/t: cannot be written"},
                     UsageCase{"--junit /nonexistent/dir/j.xml", "--junit /nonexistent/dir/j.xml: cannot be written"},
                     UsageCase{"/nonexistent/a.json --scenario /nonexistent/b.json",
                               "scenario /nonexistent/a.json: given besides --scenario /nonexistent/b.json; name one scenario"},
                     UsageCase{"/nonexistent/a.json /nonexistent/b.json", "/nonexistent/b.json"},
-                    UsageCase{"/nonexistent/s.json", "scenario /nonexistent/s.json: cannot be read"},
+                    UsageCase{"/nonexistent/s.json", "scenario /nonexistent/s.json: does not exist"},
+                    UsageCase{"--run 0x200", "no test would run: request bits 0x200 name no test"},
+                    UsageCase{"--run 0x200 --run 0x400", "no test would run: request bits 0x600 name no test"},
+                    UsageCase{"--list-scenarios /nonexistent", "--list-scenarios /nonexistent: cannot be read"},
+                    UsageCase{"--progress --no-progress", "--progress and --no-progress: give one of them"},
                     UsageCase{"--scenario /", "scenario /: cannot be read"}),
     [](const auto &param) { return "case" + std::to_string(param.index); });
 
@@ -130,7 +136,11 @@ TEST(Cli, ScenarioAsTheArgumentRunsItAndPrintsItsDescription)
     EXPECT_EQ(r.out.rfind(head + "batch 1: request 0x001\n", 0), 0U) << r.out;
     EXPECT_NE(r.out.find("batch 2: request 0x001\n"), std::string::npos) << r.out;
     EXPECT_EQ(overridden.status, 0) << overridden.out;
-    EXPECT_EQ(overridden.out.rfind(head + "batch 1: request 0x040\n", 0), 0U) << overridden.out;
+    EXPECT_EQ(overridden.out.rfind("\n---- tqb710-sim summary ----\nscenario: Two batches of clocks. (its batches replaced by "
+                                   "--run)\nbatch 1: request 0x040\n",
+                                   0),
+              0U)
+        << overridden.out;
     EXPECT_EQ(overridden.out.find("batch 2"), std::string::npos) << overridden.out;
 }
 
@@ -154,17 +164,82 @@ TEST(Cli, TranscriptHoldsTheConsoleTheResultsAndNoTimes)
     EXPECT_EQ(transcript.find("virtual"), std::string::npos);
 }
 
+TEST(Cli, SummarySaysWhyEachTestFailedAndCountsTheOutcomes)
+{
+    // --quiet prints no console: the reasons must be in the summary itself.
+    const Result r = sim("--quiet " + std::string(TQB710_CATALOGUE_DIR) + "/operator-absent.json");
+    EXPECT_EQ(r.status, 1) << r.out;
+    for (const char *expected : {"\n  LEDs         COMPLETED      3", "\n  Buttons      FAILED         5",
+                                 " s virtual\n               > Button read timeout\n",
+                                 " s virtual\n               > DIP Switch read timeout\n",
+                                 "\ntests: 0 passed, 1 completed, 2 failed\n"})
+        EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
+
+    const std::string hang = write_temp_file("hang.json", R"({"operator": {"mode": "absent"}, "watchdog_s": 5})");
+    const Result stopped = sim("--quiet --run 0x180 " + hang);
+    std::filesystem::remove(hang);
+    EXPECT_EQ(stopped.status, 3) << stopped.out;
+    for (const char *expected : {"\n  Buttons      (unfinished)    4.9", " s virtual\n               > Press buttons SW7 or SW6 (1 of 2)\n",
+                                 "\n  DIP Switches (not run)\n", "\ntests: 0 passed, 0 failed, 1 unfinished, 1 not run\n",
+                                 "(no result within watchdog_s = 5 s of virtual time; the Buttons test had run 4.9"})
+        EXPECT_NE(stopped.out.find(expected), std::string::npos) << expected << "\n" << stopped.out;
+}
+
+TEST(Cli, RunThatMeansToTestNothingSaysSoAndKeepsTheFirmwaresVerdict)
+{
+    const std::string meant = write_temp_file("meant.json", R"({"batches": ["0x200"], "no_test_expected": true})");
+    const std::string empty = write_temp_file("empty.json", R"({"batches": []})");
+    const Result meant_run = sim("--quiet " + meant);
+    const Result empty_run = sim("--quiet " + empty);
+    std::filesystem::remove(meant);
+    std::filesystem::remove(empty);
+    EXPECT_EQ(meant_run.status, 0) << meant_run.out;
+    EXPECT_NE(meant_run.out.find("tests: 0 passed, 0 failed\n"), std::string::npos) << meant_run.out;
+    EXPECT_EQ(empty_run.status, 2);
+    EXPECT_NE(empty_run.out.find("no test would run: no batch is requested"), std::string::npos) << empty_run.out;
+}
+
+TEST(Cli, ListsTheTestsTheCatalogueAndItsVersion)
+{
+    const Result tests = sim("--list-tests");
+    EXPECT_EQ(tests.status, 0);
+    for (const char *row : {"\n0x001  Clocks ", "\n0x004  Solnara ", "\n0x008  DRAM ", "\n0x100  DIP Switches "})
+        EXPECT_NE(tests.out.find(row), std::string::npos) << row << "\n" << tests.out;
+
+    const Result catalogue = sim("--list-scenarios");
+    EXPECT_EQ(catalogue.status, 0);
+    EXPECT_NE(catalogue.out.find("\nhealthy\n    "), std::string::npos) << catalogue.out;
+    const std::string folder = temp_path("scenarios");
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/mine.json") << R"({"description": "Mine.", "batches": ["0x1"]})";
+    std::ofstream(folder + "/broken.json") << R"({"batches": "0x1"})";
+    Result mine = sim("--list-scenarios " + folder);
+    std::filesystem::remove_all(folder);
+    // Descriptions wrap; the words are what counts here.
+    for (size_t at; (at = mine.out.find("\n    ")) != std::string::npos;)
+        mine.out.replace(at, 5, " ");
+    EXPECT_EQ(mine.out, "broken (not a valid scenario: scenario " + folder +
+                            "/broken.json: 'batches' must be a list of request masks)\nmine Mine.\n");
+
+    const Result version = sim("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("tqb710-sim 1.", 0), 0U) << version.out;
+    EXPECT_NE(version.out.find("\nfirmware: compiled into the simulator"), std::string::npos) << version.out;
+}
+
 TEST(Cli, HelpListsEveryOption)
 {
     const Result r = sim("--help");
     EXPECT_EQ(r.status, 0);
-    for (const char *option : {"--name", "--run", "--scenario", "--json", "--transcript", "--junit", "--trace-bus", "--step", "--stall-s", "--quiet"})
+    for (const char *option : {"--name", "--run", "--scenario", "--json", "--transcript", "--junit", "--trace-bus", "--step",
+                               "--stall-s", "--quiet", "--progress", "--no-progress", "--list-tests", "--list-scenarios",
+                               "--version"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
 TEST(Cli, TraceBusPrintsTheMailboxAccesses)
 {
-    const Result r = sim("--quiet --run 0x200 --trace-bus");
+    const Result r = sim("--quiet --run 0x1 --trace-bus");
     EXPECT_NE(r.out.find("W32 0x00F111003C <- 0x00000080  pmc_global.GGS_REG3"), std::string::npos) << r.out.substr(0, 2000);
     EXPECT_NE(r.out.find("W32 0x00F111005C <- 0x80000000  pmc_global.PGGS_REG3"), std::string::npos);
 }

@@ -105,7 +105,7 @@ TEST(Junit, FailedTestCarriesItsSliceOfTheConsole)
     const pugi::xml_node failure = suites[0].child("testcase").child("failure");
     ASSERT_FALSE(failure.empty());
     EXPECT_EQ(attr(failure, "type"), "FAILED");
-    EXPECT_EQ(attr(failure, "message"), "Clocks Test FAILED!!");
+    EXPECT_EQ(attr(failure, "message"), "Clocks Test FAILED!!: 1 Clocks Failed") << "with the line that explains it";
     // From the test's banner to its result line, every byte as the console has it.
     const std::string slice = failure.text().get();
     const std::string banner = "\n\r\n\r   **          ABC - Clocks Test            **\r\n";
@@ -138,7 +138,12 @@ TEST(Junit, StoppedCoreIsAnErrorOfTheTestItStoppedInAndTheRestWereNotRun)
     const pugi::xml_node error = cases[0].child("error");
     ASSERT_FALSE(error.empty());
     EXPECT_EQ(attr(error, "type"), "watchdog");
-    EXPECT_EQ(attr(error, "message"), "core stopped: watchdog (no result after 5 s of virtual time)");
+    EXPECT_EQ(attr(error, "message").rfind("core stopped: watchdog (no result within watchdog_s = 5 s of virtual time; "
+                                           "the Buttons test had run 4.9",
+                                           0),
+              0U)
+        << attr(error, "message");
+    EXPECT_GT(std::stod(attr(cases[0], "time")), 4.9) << "an unfinished test keeps the time it ran";
     const std::string slice = error.text().get();
     EXPECT_EQ(slice.rfind("\n\r\n\r   **          TQB710 - Buttons Test", 0), 0U) << slice;
     EXPECT_EQ(run.console.substr(run.console.size() - slice.size()), slice) << "to the end of the console";
@@ -146,6 +151,17 @@ TEST(Junit, StoppedCoreIsAnErrorOfTheTestItStoppedInAndTheRestWereNotRun)
     EXPECT_EQ(attr(cases[1].child("skipped"), "message"), "not run: the core stopped first");
     EXPECT_EQ(attr(suites[1].child("testcase"), "name"), "Clocks");
     EXPECT_FALSE(suites[1].child("testcase").child("skipped").empty());
+}
+
+TEST(Junit, BoardPropertyIsTheNameTheScSent)
+{
+    JunitRun run;
+    // "XY" and its ending zero byte, whatever the scenario's board_name says.
+    run_with_junit(R"({"board_name": "ABC", "sc": {"words": ["0x5958"]}})", "--run 0x1", run);
+    EXPECT_EQ(run.cli.status, 0) << run.cli.out;
+    const pugi::xml_node suite = run.xml.child("testsuites").child("testsuite");
+    EXPECT_EQ(property(suite, "board"), "XY");
+    EXPECT_EQ(attr(suite, "name"), "XY request 0x001 (batch 1)");
 }
 
 } // namespace junit_test

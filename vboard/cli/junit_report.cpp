@@ -3,6 +3,7 @@
 
 #include "devices/sc_agent.h"
 #include "summary.h"
+#include "test_outcomes.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -32,12 +33,12 @@ std::string attribute(const char *name, const std::string &value)
     return std::string(" ") + name + "=\"" + xml_escape(value, true) + "\"";
 }
 
-// What became of one requested test.
+using Outcome = TestOutcome::Kind;
+
+// A requested test as a JUnit case; a stopped core makes an error of one.
 struct Case {
-    std::string name;
-    double time_s = 0;
-    enum class Outcome { Passed, Completed, Failed, Stopped, NotRun } outcome = Outcome::NotRun;
-    std::string console; // the test's slice of the console
+    TestOutcome test;
+    Outcome outcome; // the test's, or Unfinished for the case the core stopped in
 };
 
 struct Suite {
@@ -46,45 +47,6 @@ struct Suite {
     std::optional<uint32_t> result;
     std::vector<Case> cases;
 };
-
-std::string console_slice(const std::string &console, size_t begin, size_t end)
-{
-    begin = std::min(begin, console.size());
-    return console.substr(begin, std::min(end, console.size()) - begin);
-}
-
-// The tests a batch requested or ran, in the order the executive runs them.
-std::vector<Case> cases_of(const RunReport &report, const BatchRecord *batch, uint32_t request)
-{
-    std::vector<Case> cases;
-    for (uint32_t bit = 1; bit != 0; bit <<= 1) {
-        const std::string name = ScAgent::test_name(bit);
-        const TestRecord *record = nullptr;
-        for (size_t i = 0; batch && i < batch->tests.size(); ++i) {
-            if (batch->tests[i].name == name)
-                record = &batch->tests[i];
-        }
-        if (!record && !((request & bit) && ScAgent::names_a_test(bit)))
-            continue;
-        Case c{name, 0, Case::Outcome::NotRun, {}};
-        if (record) {
-            c.time_s = record->virtual_s;
-            const bool finished = record->result.has_value();
-            c.console = console_slice(report.console, record->console_begin,
-                                      finished ? record->console_end : report.console.size());
-            if (!finished)
-                c.outcome = Case::Outcome::Stopped;
-            else if (*record->result == "FAILED")
-                c.outcome = Case::Outcome::Failed;
-            else if (*record->result == "COMPLETED")
-                c.outcome = Case::Outcome::Completed;
-            else
-                c.outcome = Case::Outcome::Passed;
-        }
-        cases.push_back(std::move(c));
-    }
-    return cases;
-}
 
 } // namespace
 
@@ -125,8 +87,11 @@ std::string format_junit(const RunReport &report, const Scenario &scenario)
         Suite s;
         s.request = batch ? batch->request : scenario.batches[i];
         s.result = batch ? batch->result : std::nullopt;
-        s.name = scenario.board_name + " request " + hex_mask(s.request, "0x%03X") + " (batch " + std::to_string(i + 1) + ")";
-        s.cases = cases_of(report, batch, s.request);
+        s.name = report.name_sent + " request " + hex_mask(s.request, "0x%03X") + " (batch " + std::to_string(i + 1) + ")";
+        for (TestOutcome &test : test_outcomes(report, batch, s.request)) {
+            const Outcome outcome = test.kind;
+            s.cases.push_back(Case{std::move(test), outcome});
+        }
         suites.push_back(std::move(s));
     }
     // A stopped core is an error of the test it stopped in, or else of the next test due to
@@ -137,17 +102,17 @@ std::string format_junit(const RunReport &report, const Scenario &scenario)
     if (report.stopped) {
         for (Suite &s : suites) {
             for (Case &c : s.cases) {
-                if (!stopped_in && (c.outcome == Case::Outcome::Stopped || c.outcome == Case::Outcome::NotRun))
+                if (!stopped_in && (c.outcome == Outcome::Unfinished || c.outcome == Outcome::NotRun))
                     stopped_in = &c;
             }
         }
         if (!stopped_in) {
             if (suites.empty())
-                suites.push_back(Suite{scenario.board_name, 0, std::nullopt, {}});
-            suites.back().cases.push_back(Case{"core", 0, Case::Outcome::Stopped, {}});
+                suites.push_back(Suite{report.name_sent, 0, std::nullopt, {}});
+            suites.back().cases.push_back(Case{TestOutcome{"core", Outcome::Unfinished, 0, {}, {}}, Outcome::Unfinished});
             stopped_in = &suites.back().cases.back();
         }
-        stopped_in->outcome = Case::Outcome::Stopped;
+        stopped_in->outcome = Outcome::Unfinished;
     }
 
     struct Counts {
@@ -171,28 +136,32 @@ std::string format_junit(const RunReport &report, const Scenario &scenario)
         std::string cases;
         for (const Case &c : s.cases) {
             ++counts.tests;
-            counts.time_s += c.time_s;
-            cases += "    <testcase" + attribute("name", c.name) + attribute("classname", s.name) +
-                     attribute("time", seconds(c.time_s));
+            counts.time_s += c.test.virtual_s;
+            cases += "    <testcase" + attribute("name", c.test.name) + attribute("classname", s.name) +
+                     attribute("time", seconds(c.test.virtual_s));
             switch (c.outcome) {
-            case Case::Outcome::Passed:
+            case Outcome::Passed:
                 cases += "/>\n";
                 break;
-            case Case::Outcome::Completed:
+            case Outcome::Completed:
                 cases += ">\n      <properties><property name=\"result\" value=\"COMPLETED\"/></properties>\n"
                          "    </testcase>\n";
                 break;
-            case Case::Outcome::Failed:
+            case Outcome::Failed: {
                 ++counts.failures;
-                cases += ">\n      <failure" + attribute("message", c.name + " Test FAILED!!") +
-                         attribute("type", "FAILED") + ">" + xml_escape(c.console, false) + "</failure>\n    </testcase>\n";
+                std::string message = c.test.name + " Test FAILED!!";
+                if (!c.test.explanation.empty())
+                    message += ": " + c.test.explanation;
+                cases += ">\n      <failure" + attribute("message", message) + attribute("type", "FAILED") + ">" +
+                         xml_escape(c.test.console, false) + "</failure>\n    </testcase>\n";
                 break;
-            case Case::Outcome::Stopped:
+            }
+            case Outcome::Unfinished:
                 ++counts.errors;
                 cases += ">\n      <error" + attribute("message", describe_stop(stop)) + attribute("type", stop.reason) + ">" +
-                         xml_escape(c.console, false) + "</error>\n    </testcase>\n";
+                         xml_escape(c.test.console, false) + "</error>\n    </testcase>\n";
                 break;
-            case Case::Outcome::NotRun:
+            case Outcome::NotRun:
                 ++counts.skipped;
                 cases += ">\n      <skipped" +
                          attribute("message", report.stopped ? "not run: the core stopped first"
@@ -201,7 +170,7 @@ std::string format_junit(const RunReport &report, const Scenario &scenario)
                 break;
             }
         }
-        std::string properties = "      <property name=\"board\"" + attribute("value", scenario.board_name) + "/>\n" +
+        std::string properties = "      <property name=\"board\"" + attribute("value", report.name_sent) + "/>\n" +
                                  "      <property name=\"request\"" + attribute("value", hex_mask(s.request, "0x%03X")) +
                                  "/>\n" + "      <property name=\"result_register\"" +
                                  attribute("value", s.result ? hex_mask(*s.result, "0x%08X") : "not written") + "/>\n";

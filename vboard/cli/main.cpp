@@ -6,45 +6,54 @@
 #include "summary.h"
 #include "transcript.h"
 #include "usage_error.h"
+#include "verdict.h"
+#include "whole_file.h"
 
 #include <cstdio>
-#include <fstream>
+#include <functional>
 #include <iostream>
+#include <optional>
+#include <stdexcept>
+#include <vector>
 
 namespace {
 
-// Opens a file that an option names for the run's outcome, before the run, so that a bad
-// path costs no run. Throws UsageError naming the option.
-std::ofstream open_output(const char *option, const std::string &path)
-{
-    std::ofstream file(path, std::ios::binary);
-    if (!file)
-        throw vboard::UsageError(std::string(option) + " " + path + ": cannot be written");
-    return file;
-}
+// A report file an option asks for: checked before the run, so that a bad path costs no
+// run, and written whole once the run is over.
+struct ReportFile {
+    const char *option;
+    std::string path;
+    std::function<std::string(const vboard::RunReport &)> content; // none: the run writes it
+};
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     using namespace vboard;
+    // From here on a Ctrl-C or a kill ends the run with its reports, not the process.
+    const InterruptsToRun interrupts;
     std::optional<cli::Options> options;
-    std::ofstream json_file;
-    std::ofstream transcript_file;
-    std::ofstream junit_file;
+    std::vector<ReportFile> files;
     try {
         options = cli::parse_options(argc, argv);
         if (!options)
             return 0;
+        if (const auto why = cli::why_no_test_would_run(options->scenario))
+            throw UsageError(*why);
+        const Scenario &scenario = options->scenario;
         if (options->json_path)
-            json_file = open_output("--json", *options->json_path);
+            files.push_back({"--json", *options->json_path, [](const RunReport &r) { return report_to_json(r).dump(2) + "\n"; }});
         if (options->transcript_path)
-            transcript_file = open_output("--transcript", *options->transcript_path);
+            files.push_back({"--transcript", *options->transcript_path, [](const RunReport &r) { return cli::format_transcript(r); }});
         if (options->junit_path)
-            junit_file = open_output("--junit", *options->junit_path);
-        // The run writes the dump from its own process; find out here whether it can.
+            files.push_back({"--junit", *options->junit_path, [&scenario](const RunReport &r) { return cli::format_junit(r, scenario); }});
         if (!options->streams.vcd_path.empty())
-            open_output("--vcd", options->streams.vcd_path);
+            files.push_back({"--vcd", options->streams.vcd_path, nullptr});
+        for (const ReportFile &file : files) {
+            if (const auto why = why_unwritable(file.path))
+                throw UsageError(std::string(file.option) + " " + file.path + ": " + *why);
+        }
     } catch (const UsageError &error) {
         std::cerr << "tqb710-sim: " << error.what() << "\n";
         return 2;
@@ -62,12 +71,22 @@ int main(int argc, char **argv)
     }
 
     const RunReport report = run_isolated(options->scenario, options->streams);
-    std::cout << cli::format_summary(report, options->scenario.description) << std::flush;
-    if (json_file.is_open())
-        json_file << report_to_json(report).dump(2) << "\n";
-    if (transcript_file.is_open())
-        transcript_file << cli::format_transcript(report);
-    if (junit_file.is_open())
-        junit_file << cli::format_junit(report, options->scenario);
-    return report.exit_status();
+    const auto nothing_tested = cli::why_nothing_was_tested(report, options->scenario);
+    std::cout << cli::format_summary(report, cli::SummaryContext{options->scenario.description, options->batches_replaced,
+                                                                 nothing_tested.value_or("")})
+              << std::flush;
+    int status = cli::exit_status(report, options->scenario);
+    for (const ReportFile &file : files) {
+        if (!file.content)
+            continue;
+        try {
+            write_whole_file(file.path, file.content(report));
+        } catch (const std::runtime_error &error) {
+            std::cerr << "tqb710-sim: " << file.option << " " << file.path << ": " << error.what() << "\n";
+            // A job must not pass without the report it asked for.
+            if (status == 0)
+                status = 2;
+        }
+    }
+    return status;
 }

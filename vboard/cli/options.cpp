@@ -2,13 +2,15 @@
 #include "options.h"
 
 #include "iss/image_runner.h"
+#include "listings.h"
 #include "numbers.h"
 #include "scenario_file.h"
+#include "scenario_reader.h"
 #include "usage_error.h"
 
 #include <CLI/CLI.hpp>
-#include <cstdlib>
 #include <iostream>
+#include <unistd.h>
 
 namespace vboard::cli {
 
@@ -28,8 +30,9 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
 {
     CLI::App app{"tqb710-sim: the TQB710 board interface test firmware on a virtual board.\n"
                  "Streams the console as the firmware writes it, then a summary of each batch.\n"
-                 "Exit status: 0 no test failed, 1 a requested test failed, 2 bad option or scenario,\n"
-                 "3 the core stopped (assertion, abort, watchdog, no progress).",
+                 "Exit status: 0 no test failed; 1 a requested test failed, or no requested test ran;\n"
+                 "2 bad option or scenario, or a request that names no test; 3 the core stopped (assertion,\n"
+                 "abort, watchdog, no progress); 130 or 143 interrupted by SIGINT or SIGTERM.",
                  "tqb710-sim"};
     std::optional<std::string> name;
     std::vector<std::string> runs;
@@ -45,28 +48,53 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
     std::optional<std::string> gdb_port;
     bool trace_bus = false;
     bool quiet = false;
-    app.add_option("--name", name, "board name the SC sends (default TQB710)");
+    bool progress = false;
+    bool no_progress = false;
+    bool list_tests_asked = false;
+    bool version_asked = false;
+    std::optional<std::string> scenario_folder;
+    app.add_option("--name", name, "board name the SC sends (default TQB710)")->type_name("NAME");
     // One mask per --run, so that a scenario argument after it is not taken for a mask.
-    app.add_option("--run", runs, "request mask of one batch, e.g. 0x1FF; repeat for more batches (default 0x1FF)")
+    app.add_option("--run", runs,
+                   "request mask of one batch, e.g. 0x1FF (bits: --list-tests); give --run once per batch (default 0x1FF)")
+        ->type_name("MASK")
+        ->expected(1)
         ->allow_extra_args(false)
-        ->take_all();
-    app.add_option("--scenario", scenario_path, "JSON scenario file; the options here override it");
-    app.add_option("scenario", scenario_argument, "JSON scenario file, as with --scenario (tqb710-sim scenarios/healthy.json)");
-    app.add_option("--json", json_path, "write the run's report as JSON to this file");
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app.add_option("--scenario", scenario_path, "JSON scenario file; the options here override it")->type_name("FILE");
+    app.add_option("scenario", scenario_argument, "JSON scenario file, as with --scenario (tqb710-sim scenarios/healthy.json)")
+        ->type_name("FILE");
+    app.add_option("--json", json_path, "write the run's report as JSON to this file")->type_name("FILE");
     app.add_option("--transcript", transcript_path,
-                   "write the run's transcript (console, test results, result registers; no times) to this file");
-    app.add_option("--junit", junit_path, "write the run as JUnit XML, one testsuite per batch, to this file");
-    app.add_option("--vcd", vcd_path, "write a Value Change Dump of the LEDs, push buttons and DIP switches to this file");
+                   "write the run's transcript (console, test results, result registers; no times) to this file")
+        ->type_name("FILE");
+    app.add_option("--junit", junit_path, "write the run as JUnit XML, one testsuite per batch, to this file")->type_name("FILE");
+    app.add_option("--vcd", vcd_path, "write a Value Change Dump of the LEDs, push buttons and DIP switches to this file")
+        ->type_name("FILE");
     app.add_flag("--trace-bus", trace_bus, "print every bus access to standard error");
-    app.add_option("--step", step, "fixed counts of virtual time per read of the count register (default: a step that adapts to the wait)");
+    app.add_option("--step", step, "fixed counts of virtual time per read of the count register (default: a step that adapts to the wait)")
+        ->type_name("COUNTS");
     app.add_option("--stall-s", stall_s,
                    "stop a run whose core makes no progress (no virtual time, no bus access) for this many wall "
-                   "seconds (default 10; 0: never)");
+                   "seconds (default 10; 0: never)")
+        ->type_name("SECONDS");
     app.add_option("--image", image,
-                   "run this firmware image (tqb710_bit.elf) instruction by instruction on a core model");
+                   "run this firmware image (tqb710_bit.elf) instruction by instruction on a core model")
+        ->type_name("FILE");
     app.add_option("--gdb", gdb_port,
-                   "with --image: wait for GDB on 127.0.0.1:PORT before the first instruction (0: any free port)");
+                   "with --image: wait for GDB on 127.0.0.1:PORT before the first instruction (0: any free port)")
+        ->type_name("PORT");
     app.add_flag("--quiet", quiet, "do not stream the console; print only the summary");
+    app.add_flag("--progress", progress,
+                 "show a progress line on standard error even when it is not a terminal (default: on a terminal, "
+                 "once a run has taken a second)");
+    app.add_flag("--no-progress", no_progress, "never show the progress line");
+    app.add_flag("--list-tests", list_tests_asked, "list the tests: request bit, name, what each checks");
+    app.add_option("--list-scenarios", scenario_folder,
+                   "list the scenario catalogue with each description, or the scenarios of the folder DIR")
+        ->type_name("[DIR]")
+        ->expected(0, 1);
+    app.add_flag("--version", version_asked, "print the version and the firmware a run would execute");
 
     try {
         app.parse(argc, argv);
@@ -76,6 +104,16 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
     } catch (const CLI::ParseError &error) {
         throw UsageError(error.what());
     }
+    if (list_tests_asked) {
+        std::cout << list_tests();
+        return std::nullopt;
+    }
+    if (app.count("--list-scenarios") != 0) {
+        std::cout << list_scenarios(scenario_folder && !scenario_folder->empty() ? scenario_folder : std::nullopt);
+        return std::nullopt;
+    }
+    if (progress && no_progress)
+        throw UsageError("--progress and --no-progress: give one of them");
 
     if (scenario_argument) {
         if (scenario_path)
@@ -90,6 +128,7 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
     if (name)
         options.scenario.board_name = *name;
     if (!runs.empty()) {
+        options.batches_replaced = scenario_path.has_value();
         options.scenario.batches.clear();
         for (const std::string &run : runs) {
             const auto mask = static_cast<uint32_t>(number_option("--run", run, 0x7FFFFFFF));
@@ -105,11 +144,10 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
     }
     if (stall_s) {
         // Decimal seconds, as the scenario key takes them: "0.5", "10", "0".
-        char *end = nullptr;
-        const double seconds = std::strtod(stall_s->c_str(), &end);
-        if (stall_s->empty() || *end != '\0' || !(seconds >= 0) || seconds > 1e9)
+        const auto seconds = parse_seconds(*stall_s, ScenarioReader::kMaxSeconds);
+        if (!seconds)
             throw UsageError("--stall-s " + *stall_s + ": not a number of seconds from 0 to 1000000000");
-        options.scenario.stall_s = seconds;
+        options.scenario.stall_s = *seconds;
     }
     if (gdb_port) {
         if (!image)
@@ -125,12 +163,17 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
         }
         options.scenario.image = *image;
     }
+    if (version_asked) {
+        std::cout << version_text(image);
+        return std::nullopt;
+    }
     options.json_path = json_path;
     options.transcript_path = transcript_path;
     options.junit_path = junit_path;
     options.quiet = quiet;
     options.streams.echo_console = !quiet;
     options.streams.trace_bus = trace_bus;
+    options.streams.progress = progress || (!no_progress && ::isatty(STDERR_FILENO));
     if (vcd_path) {
         if (vcd_path->empty())
             throw UsageError("--vcd: needs a file name");

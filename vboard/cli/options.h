@@ -18,13 +18,14 @@ struct Options {
     std::optional<std::string> transcript_path;
     std::optional<std::string> junit_path;
     bool quiet = false;
+    bool batches_replaced = false; // --run replaced the scenario file's batches
     std::optional<uint16_t> gdb_port; // --gdb: serve GDB's remote protocol on this port
 };
 
 // Parses the arguments: the scenario file (given with --scenario or as the one positional
 // argument) first, then the options that override it.
-// Throws UsageError for a bad option or scenario; returns nothing when --help was asked
-// (the help text has then been printed).
+// Throws UsageError for a bad option or scenario; returns nothing when --help, --version or
+// a listing was asked (and has been printed).
 std::optional<Options> parse_options(int argc, const char *const *argv);
 
 } // namespace vboard::cli

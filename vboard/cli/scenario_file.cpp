@@ -5,6 +5,9 @@
 #include "scenario_reader.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -141,6 +144,7 @@ void apply_scenario_json(const json &root, Scenario &s, const std::string &origi
              for (size_t i = 0; i < v.size(); ++i)
                  s.batches.push_back(batch_mask(r, v[i], k + "[" + std::to_string(i) + "]"));
          }},
+        {"no_test_expected", [&](const json &v, const std::string &k) { s.no_test_expected = r.boolean(v, k); }},
         {"sc",
          [&](const json &v, const std::string &k) {
              r.object(v, k, {
@@ -193,8 +197,12 @@ void apply_scenario_json(const json &root, Scenario &s, const std::string &origi
 Scenario load_scenario_file(const std::string &path)
 {
     std::ifstream in(path);
-    if (!in)
-        throw UsageError("scenario " + path + ": cannot be read");
+    if (!in) {
+        std::error_code error;
+        if (!std::filesystem::exists(path, error))
+            throw UsageError("scenario " + path + ": does not exist");
+        throw UsageError("scenario " + path + ": cannot be read (" + std::strerror(errno) + ")");
+    }
     json root;
     try {
         root = json::parse(in);

@@ -1,6 +1,6 @@
-// The summary printed after the console: the scenario's description, each test's result
-// word and virtual duration, each batch's result register, why the core stopped, and
-// virtual and wall time.
+// The summary printed after the console: the scenario's description, each requested test's
+// outcome and virtual time with the line that explains a failure, each batch's result
+// register, the totals, why the core stopped, and virtual and wall time.
 #pragma once
 
 #include "report.h"
@@ -9,12 +9,17 @@
 
 namespace vboard::cli {
 
-std::string format_summary(const RunReport &report, const std::string &description);
+struct SummaryContext {
+    std::string description;       // the scenario's
+    bool batches_replaced = false; // --run replaced the scenario's batches
+    std::string no_test_note;      // why the run counts as testing nothing, if it does
+};
 
-// Each batch's request, its tests' results (with their virtual durations when asked) and
-// its result register, then why the core stopped if it did: the part of the summary that
-// transcripts keep too.
-std::string format_results(const RunReport &report, bool with_durations);
+std::string format_summary(const RunReport &report, const SummaryContext &context);
+
+// "tests: 7 passed, 1 failed, 1 not run": each outcome's count over every batch; passed
+// and failed always, the others when some test had them.
+std::string format_totals(const RunReport &report);
 
 // "core stopped: <reason> (<where>)", without a line feed.
 std::string describe_stop(const StopRecord &stop);

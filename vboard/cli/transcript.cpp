@@ -27,6 +27,31 @@ void append_escaped(std::string &out, unsigned char byte)
     out += hex;
 }
 
+// Each batch's request, its tests' results and its result register, then why the core
+// stopped if it did; no times, so that only what the firmware prints or decides changes it.
+std::string format_results(const RunReport &report)
+{
+    std::string out;
+    char line[256];
+    for (size_t i = 0; i < report.batches.size(); ++i) {
+        const BatchRecord &b = report.batches[i];
+        std::snprintf(line, sizeof line, "batch %zu: request 0x%03X\n", i + 1, b.request);
+        out += line;
+        for (const TestRecord &t : b.tests) {
+            std::snprintf(line, sizeof line, "  %-14s %s\n", t.name.c_str(), t.result ? t.result->c_str() : "(unfinished)");
+            out += line;
+        }
+        if (b.result)
+            std::snprintf(line, sizeof line, "  result register 0x%08X\n", *b.result);
+        else
+            std::snprintf(line, sizeof line, "  result register not written\n");
+        out += line;
+    }
+    if (report.stopped)
+        out += describe_stop(*report.stopped) + "\n";
+    return out;
+}
+
 } // namespace
 
 std::string format_transcript(const RunReport &report)
@@ -46,7 +71,7 @@ std::string format_transcript(const RunReport &report)
     }
     if (line_open)
         out += "\n";
-    return out + format_results(report, false);
+    return out + format_results(report);
 }
 
 } // namespace vboard::cli

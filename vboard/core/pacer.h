@@ -26,6 +26,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace vboard {
@@ -72,6 +73,10 @@ public:
     // Accesses so far (each counter read moves time, so time moves with it): what the
     // no-progress guard watches, from its own thread.
     uint64_t progress() const { return progress_.load(std::memory_order_relaxed); }
+    // From another thread: `hook` (set beforehand) runs on the firmware's thread at its next
+    // access, where it may look at every model safely (the progress line).
+    void set_due_hook(std::function<void()> hook) { due_hook_ = std::move(hook); }
+    void make_due() { due_.store(true, std::memory_order_relaxed); }
     const Access &last_access() const { return last_access_; }
 
 private:
@@ -86,6 +91,10 @@ private:
     {
         last_access_ = access;
         progress_.store(progress_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        if (due_.load(std::memory_order_relaxed)) [[unlikely]] {
+            due_.store(false, std::memory_order_relaxed);
+            due_hook_();
+        }
     }
 
     VirtualClock &clock_;
@@ -100,6 +109,8 @@ private:
     uint64_t poll_value_ = 0;
     unsigned poll_reads_ = 0;
     std::atomic<uint64_t> progress_ = 0;
+    std::atomic<bool> due_ = false;
+    std::function<void()> due_hook_;
     Access last_access_;
 };
 

@@ -1,7 +1,9 @@
-// How a run of the firmware ends: normally once the SC has read its last result, or with
-// the core stopped (assertion, abort, watchdog). Both unwind the firmware's call stack.
+// How a run of the firmware ends: normally once the SC has read its last result, with the
+// core stopped (assertion, abort, watchdog), or interrupted from outside (SIGINT, SIGTERM).
+// Each unwinds the firmware's call stack at its next access.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 namespace vboard {
@@ -10,14 +12,17 @@ namespace vboard {
 struct Stop {};
 
 // Thrown where the core stops: a failed assertion, an exception handler, a data abort,
-// the virtual-time watchdog.
+// the virtual-time watchdog, an interruption.
 struct CoreStopped {
     std::string reason;
     std::string where;
+    int signal = 0; // the signal that interrupted the run, if one did
 };
 
 class RunControl {
 public:
+    static constexpr const char *kInterrupted = "interrupted";
+
     // The run is over; the firmware's next access ends it.
     void finish() { finished_ = true; }
     bool finished() const { return finished_; }
@@ -25,10 +30,19 @@ public:
     {
         if (finished_)
             throw Stop{};
+        if (interrupt_signal_.load(std::memory_order_relaxed) != 0) [[unlikely]]
+            throw_interrupted();
     }
 
+    // From a signal handler or any thread: the run of this process stops at the firmware's
+    // next access, as interrupted by `signal`. Lock-free, so safe in a handler.
+    static void interrupt(int signal) { interrupt_signal_.store(signal, std::memory_order_relaxed); }
+
 private:
+    [[noreturn]] static void throw_interrupted();
+
     bool finished_ = false;
+    static std::atomic<int> interrupt_signal_;
 };
 
 } // namespace vboard

@@ -12,6 +12,7 @@ void ConsoleLines::feed(uint8_t byte)
         line_.push_back(static_cast<char>(byte));
         return;
     }
+    ++lines_fed_;
     const std::string line = std::move(line_);
     line_.clear();
     for (auto &reader : readers_)

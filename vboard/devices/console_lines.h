@@ -20,9 +20,12 @@ public:
     const std::string &partial() const { return line_; }
     // Bytes fed so far, carriage returns included: where the console stands.
     size_t bytes_fed() const { return bytes_fed_; }
+    // Lines ended so far.
+    size_t lines_fed() const { return lines_fed_; }
 
 private:
     size_t bytes_fed_ = 0;
+    size_t lines_fed_ = 0;
     std::string line_;
     std::vector<Reader> readers_;
 };

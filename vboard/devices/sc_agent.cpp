@@ -10,19 +10,19 @@ namespace {
 // How often the SC looks at the mailbox while it hands over the name.
 constexpr double kMailboxPollUs = 50;
 
-struct TestName {
-    uint32_t bit;
-    const char *name;
-};
-constexpr std::array<TestName, 9> kTests{{{0x001, "Clocks"},
-                                          {0x002, "RTC"},
-                                          {0x004, "Solnara"},
-                                          {0x008, "DRAM"},
-                                          {0x010, "OSPI"},
-                                          {0x020, "PL UART"},
-                                          {0x040, "LEDs"},
-                                          {0x080, "Buttons"},
-                                          {0x100, "DIP Switches"}}};
+using TestName = ScAgent::TestName;
+// In the order a batch runs them; the names are those of the firmware's banners and result lines.
+constexpr std::array<TestName, 9> kTests{{
+    {0x001, "Clocks", "five clocks of the programmable logic, through frequency counters: each within its window"},
+    {0x002, "RTC", "the SoC's real-time clock: self-test, set, count; time advances after it was set"},
+    {0x004, "Solnara", "the SoC device self-test: bring-up of the GIC-v3 interrupt controller for the running core"},
+    {0x008, "DRAM", "both DDR regions: quick checks, then five pattern tests over 8 MiB with caches on and off"},
+    {0x010, "OSPI", "the octal-SPI boot flash: identify, save, erase, program, read back, restore one 4 KiB sub-sector"},
+    {0x020, "PL UART", "the 16550 UART of the programmable logic: programs it and sends two lines (completes)"},
+    {0x040, "LEDs", "four LEDs: walking and blinking patterns for the operator to watch (completes)"},
+    {0x080, "Buttons", "push buttons SW7 and SW6, each to be pressed once within 60 s"},
+    {0x100, "DIP Switches", "four DIP switches, all on and then all off, within 60 s each"},
+}};
 constexpr std::array<const char *, 3> kResultWords{"PASSED", "COMPLETED", "FAILED"};
 } // namespace
 
@@ -37,6 +37,8 @@ std::vector<uint32_t> ScAgent::words_for_name(std::string_view name)
     }
     return words;
 }
+
+std::span<const ScAgent::TestName> ScAgent::tests() { return kTests; }
 
 bool ScAgent::names_a_test(uint32_t bit)
 {
@@ -72,6 +74,31 @@ void ScAgent::start(Script script)
         request_next_batch();
     else
         clock_.schedule_in(VirtualClock::counts_from_us(kMailboxPollUs), [this] { poll_mailbox(); });
+}
+
+double ScAgent::running_test_s() const
+{
+    return test_open_ ? VirtualClock::seconds_from_counts(clock_.now() - test_started_) : 0;
+}
+
+void ScAgent::end_of_run()
+{
+    if (test_open_)
+        batches_.back().tests.back().virtual_s = running_test_s();
+}
+
+std::string ScAgent::name_sent() const
+{
+    std::string name;
+    for (size_t i = 0; i < next_word_; ++i) {
+        for (unsigned b = 0; b < 4; ++b) {
+            const auto c = static_cast<char>(script_.words[i] >> (8 * b));
+            if (c == '\0')
+                return name;
+            name.push_back(c);
+        }
+    }
+    return name;
 }
 
 void ScAgent::poll_mailbox()

@@ -14,6 +14,7 @@
 #include "report.h"
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -35,6 +36,14 @@ public:
     // The name as the SC sends it: four characters a word, lowest byte first, ended by a
     // zero byte (a word of its own when the length is a multiple of four).
     static std::vector<uint32_t> words_for_name(std::string_view name);
+    // A test the firmware runs for a request bit: its name in the console's banners and
+    // result lines, and what it checks.
+    struct TestName {
+        uint32_t bit;
+        const char *name;
+        const char *checks;
+    };
+    static std::span<const TestName> tests();
     // Display name of the test behind a request bit.
     static std::string test_name(uint32_t bit);
     // Whether a test answers this request bit.
@@ -46,6 +55,15 @@ public:
 
     void start(Script script);
     const std::vector<BatchRecord> &batches() const { return batches_; }
+    // The test under way (its banner out, its result line not yet), or none.
+    const TestRecord *running_test() const { return test_open_ ? &batches_.back().tests.back() : nullptr; }
+    // Virtual seconds the test under way has run so far.
+    double running_test_s() const;
+    // At the end of a run: a test still under way keeps the virtual time it ran.
+    void end_of_run();
+    // The characters of the name as far as the SC put them in the mailbox, up to its ending
+    // zero byte: what the firmware was given, whatever the scenario meant to send.
+    std::string name_sent() const;
 
 private:
     void poll_mailbox();

@@ -30,8 +30,8 @@ TEST(JunitReport, EveryConsoleByteSurvivesAnXmlParser)
     RunReport report;
     report.console = console;
     report.batches = {BatchRecord{0x1, 0x80000001, {TestRecord{"Clocks", "FAILED", 0.5, 0, console.size()}}}};
+    report.name_sent = "A<B>&\"C\"\t\n"; // what the SC sent names the suites
     Scenario scenario;
-    scenario.board_name = "A<B>&\"C\"\t\n";
     scenario.batches = {0x1};
 
     pugi::xml_document doc;

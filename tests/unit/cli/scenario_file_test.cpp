@@ -22,7 +22,7 @@ TEST(ScenarioFile, EveryKeySetsItsField)
         "cpu": {"cluster": 1, "core": 2, "el": 1},
         "console_uart": {"baud": 9600},
         "ddr": {"faults": [{"kind": "dead", "from": "0x800000000"}]},
-        "step_counts": 7, "bus_access_ns": 0, "watchdog_s": 12.5, "stall_s": 0.5})"),
+        "step_counts": 7, "bus_access_ns": 0, "watchdog_s": "12.5", "stall_s": 0.5, "no_test_expected": true})"),
                         s, "test");
     EXPECT_EQ(s.description, "a board named ABC");
     EXPECT_EQ(s.board_name, "ABC");
@@ -45,6 +45,7 @@ TEST(ScenarioFile, EveryKeySetsItsField)
     EXPECT_EQ(s.bus_access_ns, 0U);
     EXPECT_EQ(s.watchdog_s, 12.5);
     EXPECT_EQ(s.stall_s, 0.5);
+    EXPECT_TRUE(s.no_test_expected);
 }
 
 struct BadCase {
@@ -85,11 +86,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "scenario f.json: 'clock_counts.CLK95211_OUT0_SYSCLK2' must be a whole number from 0 to 16777215"},
         BadCase{R"({"clock_counts": {"CLK95211_OUT0_SYSCLK2": []}})",
                 "scenario f.json: 'clock_counts.CLK95211_OUT0_SYSCLK2' must hold at least one count"},
-        BadCase{R"({"dcc_host": {"drain_us": -1}})", "scenario f.json: 'dcc_host.drain_us' must be a number of 0 or more"},
-        BadCase{R"({"dcc_host": {"detach_s": "soon"}})", "scenario f.json: 'dcc_host.detach_s' must be a number of 0 or more"},
+        BadCase{R"({"dcc_host": {"drain_us": -1}})", "scenario f.json: 'dcc_host.drain_us' must be a number of 0 or more, at most 1000000000 (a number, or a decimal string such as \"0.5\")"},
+        BadCase{R"({"dcc_host": {"detach_s": "soon"}})", "scenario f.json: 'dcc_host.detach_s' must be a number of 0 or more, at most 1000000000 (a number, or a decimal string such as \"0.5\")"},
         BadCase{R"({"step_counts": 0})", "scenario f.json: 'step_counts' must be at least 1: time would never move"},
-        BadCase{R"({"watchdog_s": 0})", "scenario f.json: 'watchdog_s' must be a number above 0"},
-        BadCase{R"({"stall_s": -1})", "scenario f.json: 'stall_s' must be a number of 0 or more"},
+        BadCase{R"({"watchdog_s": 0})", "scenario f.json: 'watchdog_s' must be a number above 0, at most 1000000000 (a number, or a decimal string such as \"0.5\")"},
+        BadCase{R"({"watchdog_s": 1e12})", "scenario f.json: 'watchdog_s' must be a number above 0, at most 1000000000 (a number, or a decimal string such as \"0.5\")"},
+        BadCase{R"({"stall_s": -1})", "scenario f.json: 'stall_s' must be a number of 0 or more, at most 1000000000 (a number, or a decimal string such as \"0.5\")"},
         BadCase{R"({"bus_access_ns": 1000001})", "scenario f.json: 'bus_access_ns' must be a whole number from 0 to 1000000"},
         BadCase{R"({"console_uart": {"baud": 299}})", "scenario f.json: 'console_uart.baud' must be at least 300"},
         BadCase{R"({"console_uart": {"tx_full_polls": 3}})", "scenario f.json: unknown key 'console_uart.tx_full_polls'"},
@@ -100,8 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{R"({"operator": {"mode": "asleep"}})",
                 "scenario f.json: 'operator.mode' must be \"responsive\", \"absent\" or \"script\", not \"asleep\""},
         BadCase{R"({"operator": {"patience_s": 1}})", "scenario f.json: unknown key 'operator.patience_s'"},
-        BadCase{R"({"operator": {"react_s": -0.5}})", "scenario f.json: 'operator.react_s' must be a number of 0 or more"},
-        BadCase{R"({"operator": {"hold_s": 0}})", "scenario f.json: 'operator.hold_s' must be a number above 0"},
+        BadCase{R"({"operator": {"react_s": -0.5}})", "scenario f.json: 'operator.react_s' must be a number of 0 or more, at most 1000000000 (a number, or a decimal string such as \"0.5\")"},
+        BadCase{R"({"operator": {"hold_s": 0}})", "scenario f.json: 'operator.hold_s' must be a number above 0, at most 1000000000 (a number, or a decimal string such as \"0.5\")"},
         BadCase{R"({"operator": {"script": []}})", "scenario f.json: 'operator.script' needs \"mode\": \"script\""},
         BadCase{R"({"operator": {"mode": "script", "script": {"at_s": 1}}})",
                 "scenario f.json: 'operator.script' must be a list of timed actions"},
@@ -116,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{R"({"operator": {"mode": "script", "script": [{"at_s": 1, "dip": "on"}]}})",
                 "scenario f.json: 'operator.script[0].dip' must be a whole number from 0 to 4294967295"},
         BadCase{R"({"operator": {"mode": "script", "script": [{"at_s": 1, "dip": 1}, {"at_s": -2.0, "press": "SW6"}]}})",
-                "scenario f.json: 'operator.script[1].at_s' must be a number of 0 or more"},
+                "scenario f.json: 'operator.script[1].at_s' must be a number of 0 or more, at most 1000000000 (a number, or a decimal string such as \"0.5\")"},
         BadCase{R"({"operator": {"mode": "script", "script": [{"press": "SW6"}]}})",
                 "scenario f.json: 'operator.script[0]' needs 'at_s', its time in virtual seconds"},
         BadCase{R"({"operator": {"mode": "script", "script": [{"at_s": 3}]}})",

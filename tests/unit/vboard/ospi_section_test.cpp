@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "scenario f.json: 'ospi.content' must be \"erased\" or a fill byte from 0 to 255"},
         BadCase{R"({"ospi": {"content": 300}})",
                 "scenario f.json: 'ospi.content' must be \"erased\" or a fill byte from 0 to 255"},
-        BadCase{R"({"ospi": {"erase_us": 0}})", "scenario f.json: 'ospi.erase_us' must be a number above 0"},
+        BadCase{R"({"ospi": {"erase_us": 0}})", "scenario f.json: 'ospi.erase_us' must be a number above 0, at most 1000000000 (a number, or a decimal string such as \"0.5\")"},
         BadCase{R"({"ospi": {"faults": {"kind": "dma_stuck"}}})",
                 "scenario f.json: 'ospi.faults' must be a list of fault objects"},
         BadCase{R"({"ospi": {"faults": [{"nth": 1}]}})",

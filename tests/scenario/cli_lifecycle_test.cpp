@@ -1,0 +1,241 @@
+// tqb710-sim as a CI job and a terminal see its process: a run dies with its caller, an
+// interrupted run still writes whole reports and says so, and a long run on a terminal
+// shows a progress line that is gone before the summary.
+#include "firmware_image.h"
+#include "temp_files.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <pugixml.hpp>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace cli_lifecycle_test {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// A run that takes minutes of wall time: nobody presses a button, and each read of the
+// counter moves time by one count, so the 60 s button wait is billions of reads.
+const std::string kEndlessRun = R"({"operator": {"mode": "absent"}, "step_counts": 1, "stall_s": 0, "batches": ["0x80"]})";
+
+struct Spawned {
+    pid_t pid = -1;
+    int out = -1; // standard output and error together: a pipe, or a terminal's master side
+};
+
+Spawned spawn_sim(const std::vector<std::string> &args, bool on_terminal)
+{
+    std::vector<char *> argv{const_cast<char *>(TQB710_SIM)};
+    for (const std::string &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    Spawned s;
+    if (on_terminal) {
+        s.pid = forkpty(&s.out, nullptr, nullptr, nullptr);
+    } else {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return s;
+        s.pid = fork();
+        if (s.pid == 0) {
+            dup2(fds[1], STDOUT_FILENO);
+            dup2(fds[1], STDERR_FILENO);
+        }
+        close(fds[1]);
+        s.out = fds[0];
+    }
+    if (s.pid == 0) {
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return s;
+}
+
+// Reads `fd` until `wanted` has come or `limit` has passed; what came is appended to `text`.
+bool read_until(int fd, std::string &text, const std::string &wanted, Clock::duration limit)
+{
+    const auto end = Clock::now() + limit;
+    while (wanted.empty() || text.find(wanted) == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        if (left <= 0)
+            return wanted.empty();
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(left)) <= 0)
+            continue;
+        char chunk[4096];
+        const ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n <= 0)
+            return wanted.empty();
+        text.append(chunk, static_cast<size_t>(n));
+    }
+    return true;
+}
+
+// The exit status of `pid` once it has ended within `limit`, else -1.
+int wait_for_exit(pid_t pid, Clock::duration limit)
+{
+    const auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+        int status = 0;
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::this_thread::sleep_for(10ms);
+    }
+    return -1;
+}
+
+// The one child process of `pid` (the run it forked), once it has one.
+pid_t child_of(pid_t pid)
+{
+    const std::string path = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
+    for (auto end = Clock::now() + 10s; Clock::now() < end; std::this_thread::sleep_for(10ms)) {
+        pid_t child = 0;
+        if (std::ifstream(path) >> child)
+            return child;
+    }
+    return -1;
+}
+
+bool port_open(int port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool open = connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    close(fd);
+    return open;
+}
+
+struct Caller {
+    const char *name;
+    bool debugged; // the run waits for GDB before its first instruction
+};
+
+class KilledCaller : public testing::TestWithParam<Caller> {};
+
+TEST_P(KilledCaller, TakesItsRunAlongWithinASecond)
+{
+    std::vector<std::string> args;
+    if (GetParam().debugged) {
+        SKIP_UNLESS_FIRMWARE_IMAGE_BUILT();
+        args = {"--image", firmware_image_path(), "--gdb", "0"};
+    } else {
+        args = {"--quiet", write_temp_file("endless.json", kEndlessRun)};
+    }
+    // Orphans come to this process, which can then see when the run ends.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    Spawned sim = spawn_sim(args, false);
+    const pid_t run = child_of(sim.pid);
+    ASSERT_GT(run, 0);
+    std::string out;
+    int port = 0;
+    if (GetParam().debugged) {
+        ASSERT_TRUE(read_until(sim.out, out, "\n", 10s)) << out;
+        port = std::stoi(out.substr(out.rfind(':') + 1));
+        ASSERT_TRUE(port_open(port));
+    }
+
+    kill(sim.pid, SIGKILL); // as a harness's time-out kills by pid
+    EXPECT_EQ(wait_for_exit(sim.pid, 5s), 128 + SIGKILL);
+    EXPECT_NE(wait_for_exit(run, 1s), -1) << "the run outlived its caller";
+    if (GetParam().debugged)
+        EXPECT_FALSE(port_open(port)) << "the debugger's port outlived the run";
+    close(sim.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, KilledCaller, testing::Values(Caller{"busy", false}, Caller{"waiting_for_gdb", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct Interrupt {
+    const char *name;
+    int signal;
+    int status;
+};
+
+class InterruptedRun : public testing::TestWithParam<Interrupt> {};
+
+TEST_P(InterruptedRun, StopsWritesWholeReportsAndExitsWithTheSignal)
+{
+    const std::string scenario = write_temp_file("endless.json", kEndlessRun);
+    const std::string json = temp_path("interrupted.json");
+    const std::string junit = temp_path("interrupted.xml");
+    Spawned sim = spawn_sim({"--quiet", "--json", json, "--junit", junit, scenario}, false);
+    std::string out;
+    read_until(sim.out, out, "", 1500ms); // past the second after which a terminal would see progress
+    kill(sim.pid, GetParam().signal);
+    read_until(sim.out, out, "", 5s);
+    const int status = wait_for_exit(sim.pid, 5s);
+    close(sim.out);
+
+    EXPECT_EQ(status, GetParam().status) << out;
+    const std::string by = std::string("by ") + GetParam().name + "; the Buttons test had run ";
+    EXPECT_NE(out.find("core stopped: interrupted (" + by), std::string::npos) << out;
+    EXPECT_NE(out.find("  Buttons      (unfinished)"), std::string::npos) << out;
+    EXPECT_EQ(out.find("test running"), std::string::npos) << "no progress line off a terminal:\n" << out;
+    const auto report = nlohmann::json::parse(std::ifstream(json));
+    EXPECT_EQ(report["stopped"]["reason"], "interrupted");
+    EXPECT_EQ(report["stopped"]["where"].get<std::string>().rfind(by, 0), 0U);
+    EXPECT_GT(report["batches"][0]["tests"][0]["virtual_s"].get<double>(), 0.0) << "it ran until the signal";
+    pugi::xml_document xml;
+    ASSERT_TRUE(xml.load_file(junit.c_str()));
+    EXPECT_STREQ(xml.child("testsuites").attribute("errors").value(), "1");
+    std::filesystem::remove(json);
+    std::filesystem::remove(junit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, InterruptedRun,
+                         testing::Values(Interrupt{"SIGINT", SIGINT, 130}, Interrupt{"SIGTERM", SIGTERM, 143}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Cli, InterruptOfARunHeldForTheDebuggerEndsItAfterTheGraceTime)
+{
+    SKIP_UNLESS_FIRMWARE_IMAGE_BUILT();
+    const std::string json = temp_path("held.json");
+    Spawned sim = spawn_sim({"--image", firmware_image_path(), "--gdb", "0", "--json", json}, false);
+    std::string out;
+    ASSERT_TRUE(read_until(sim.out, out, "waiting for GDB", 10s)) << out;
+    kill(sim.pid, SIGTERM);
+    read_until(sim.out, out, "", 6s);
+    EXPECT_EQ(wait_for_exit(sim.pid, 5s), 143) << out;
+    close(sim.out);
+    EXPECT_NE(out.find("core stopped: interrupted (by SIGTERM; the run did not stop within 3 s and was killed"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(nlohmann::json::parse(std::ifstream(json))["stopped"]["reason"], "interrupted");
+    std::filesystem::remove(json);
+}
+
+TEST(Cli, LongRunOnATerminalShowsAProgressLineErasedBeforeTheSummary)
+{
+    Spawned sim = spawn_sim({"--quiet", write_temp_file("endless.json", kEndlessRun)}, true);
+    std::string out;
+    EXPECT_TRUE(read_until(sim.out, out, "\rtqb710-sim: Buttons test running, ", 10s)) << out;
+    kill(sim.pid, SIGINT);
+    read_until(sim.out, out, "", 5s);
+    EXPECT_EQ(wait_for_exit(sim.pid, 5s), 130) << out;
+    close(sim.out);
+    const size_t last_drawn = out.rfind("console lines\033[K");
+    const size_t erased = out.rfind("\r\033[K");
+    const size_t summary = out.find("---- tqb710-sim summary ----");
+    ASSERT_NE(summary, std::string::npos) << out;
+    EXPECT_LT(last_drawn, erased) << out;
+    EXPECT_LT(erased, summary) << out;
+}
+
+} // namespace cli_lifecycle_test
