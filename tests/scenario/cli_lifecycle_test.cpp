@@ -154,13 +154,14 @@ TEST_P(KilledCaller, TakesItsRunAlongWithinASecond)
     kill(sim.pid, SIGKILL); // as a harness's time-out kills by pid
     EXPECT_EQ(wait_for_exit(sim.pid, 5s), 128 + SIGKILL);
     EXPECT_NE(wait_for_exit(run, 1s), -1) << "the run outlived its caller";
-    if (GetParam().debugged)
+    if (GetParam().debugged) {
         EXPECT_FALSE(port_open(port)) << "the debugger's port outlived the run";
+    }
     close(sim.out);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, KilledCaller, testing::Values(Caller{"busy", false}, Caller{"waiting_for_gdb", true}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &param) { return std::string(param.param.name); });
 
 struct Interrupt {
     const char *name;
@@ -201,7 +202,7 @@ TEST_P(InterruptedRun, StopsWritesWholeReportsAndExitsWithTheSignal)
 
 INSTANTIATE_TEST_SUITE_P(Cli, InterruptedRun,
                          testing::Values(Interrupt{"SIGINT", SIGINT, 130}, Interrupt{"SIGTERM", SIGTERM, 143}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &param) { return std::string(param.param.name); });
 
 TEST(Cli, InterruptOfARunHeldForTheDebuggerEndsItAfterTheGraceTime)
 {

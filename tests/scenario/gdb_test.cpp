@@ -114,6 +114,31 @@ TEST(GdbServer, InterruptStopsTheCoreWhereverItIsAndTheRunGoesOnUnchanged)
     EXPECT_EQ(report_without_wall_time(json), undebugged_report(batches));
 }
 
+TEST(GdbServer, CoreThatStopsForGoodCanBeLookedAtBeforeTheProgramEnds)
+{
+    SKIP_UNLESS_GDB_READY();
+    // The DRAM test's first access to the window's second MiB is a data abort.
+    const std::string scenario = write_temp_file(
+        "abort.json", R"({"ddr": {"faults": [{"kind": "no_response", "from": "0x800100000", "to": "0x8001FFFFC"}]}})");
+    DebuggedCli sim("--quiet --image " + firmware_image_path() + " --run 0x8 " + scenario);
+    ASSERT_NE(sim.port(), 0) << sim.wait().out;
+
+    const CliResult gdb = run_gdb(sim.port(), "-ex continue -ex 'info registers pc' -ex 'print/x $x0' -ex continue");
+    const CliResult run = sim.wait();
+    std::filesystem::remove(scenario);
+
+    const size_t reason = gdb.out.find("tqb710-sim: data abort");
+    const size_t halted = gdb.out.find("Program received signal SIGABRT");
+    const size_t looked = gdb.out.find("\npc             0x");
+    const size_t ended = gdb.out.find("Program terminated with signal SIGABRT");
+    ASSERT_NE(reason, std::string::npos) << gdb.out;
+    EXPECT_LT(reason, halted) << gdb.out;
+    EXPECT_LT(halted, looked) << gdb.out;
+    EXPECT_LT(looked, ended) << gdb.out;
+    EXPECT_NE(ended, std::string::npos) << gdb.out;
+    EXPECT_EQ(run.status, 3) << run.out;
+}
+
 TEST(GdbServer, RefusesASecondClientAndDisturbsNoDeviceForABadPeer)
 {
     SKIP_UNLESS_FIRMWARE_IMAGE_BUILT();

@@ -17,6 +17,7 @@ using StopCause = iss::Debugger::StopCause;
 // Signal numbers of GDB's stop replies.
 constexpr std::string_view kStopTrap = "S05";
 constexpr std::string_view kStopInterrupt = "S02";
+constexpr std::string_view kStopHalted = "S06"; // as SIGABRT: the core stopped for good
 
 // Bytes a memory reply may carry: two digits each, inside the advertised packet size.
 constexpr size_t kMaxMemoryChunk = kMaxPacketSize / 2;
@@ -115,7 +116,9 @@ bool starts_with(std::string_view text, std::string_view prefix) { return text.s
 
 std::string CommandHandler::stopped(StopCause cause)
 {
-    last_stop_ = std::string(cause == StopCause::Interrupt ? kStopInterrupt : kStopTrap);
+    last_stop_ = std::string(cause == StopCause::Interrupt ? kStopInterrupt
+                             : cause == StopCause::Halted  ? kStopHalted
+                                                           : kStopTrap);
     return last_stop_;
 }
 

@@ -21,7 +21,8 @@ namespace {
 // one that arrives between two runs of the emulator would otherwise be lost.
 constexpr int kInterruptRepeatMs = 10;
 
-// The core stopped for good: GDB shows it as the program ending on SIGABRT.
+// The run is over: normally, or with the core stopped for good, which GDB shows as the
+// program ending on SIGABRT.
 constexpr std::string_view kExitNormally = "W00";
 constexpr std::string_view kTerminatedByAbort = "X06";
 
@@ -110,6 +111,11 @@ iss::Debugger::Resume Session::stopped(StopCause cause, iss::DebugAccess &core)
     }
     if (!handler_)
         handler_.emplace(core);
+    return serve(cause);
+}
+
+iss::Debugger::Resume Session::serve(StopCause cause)
+{
     const std::string stop_reply = handler_->stopped(cause);
     if (cause != StopCause::Reset)
         send_packet(stop_reply);
@@ -228,7 +234,11 @@ void Session::ended(const std::optional<std::string> &stop_reason)
     if (attached() && !connection_lost_) {
         if (stop_reason) {
             send_packet("O" + hex_bytes("tqb710-sim: " + *stop_reason + "\n"));
-            send_packet(kTerminatedByAbort);
+            // The registers at the fault are worth a look before the program is gone.
+            if (handler_)
+                serve(StopCause::Halted);
+            if (attached() && !connection_lost_)
+                send_packet(kTerminatedByAbort);
         } else {
             send_packet(kExitNormally);
         }

@@ -29,6 +29,8 @@ public:
     void ended(const std::optional<std::string> &stop_reason) override;
 
 private:
+    // Answers the debugger's packets while the core stands still, until it resumes it.
+    Resume serve(StopCause cause);
     bool attached() const { return client_ >= 0; }
     void accept_client();
     void disconnect();

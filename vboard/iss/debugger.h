@@ -45,7 +45,9 @@ public:
 
 class Debugger {
 public:
-    enum class StopCause { Reset, Breakpoint, Step, Interrupt };
+    // Halted: the core stopped for good (a data abort, a failed assertion, the watchdog);
+    // it may be looked at, as a board's core sitting in its handler, but runs no more.
+    enum class StopCause { Reset, Breakpoint, Step, Interrupt, Halted };
     enum class Resume { Continue, Step, Kill };
 
     virtual ~Debugger() = default;
@@ -57,7 +59,8 @@ public:
     // while it does not run are harmless.
     virtual void running(const std::function<void()> &interrupt) = 0;
     // The run is over and the core will not run again: `stop_reason` is empty when the
-    // run ended normally, else why and where the core stopped.
+    // run ended normally, else why and where the core stopped; the debugger may then show
+    // the core where it stopped (StopCause::Halted) before it lets the run end.
     virtual void ended(const std::optional<std::string> &stop_reason) = 0;
 };
 
