@@ -35,31 +35,9 @@ constexpr GpioBlock kGpioBlocks[] = {
     {"gpio_led", 0xB0110000, 4},                {"gpio_pb", 0xB0120000, 2},
 };
 
-// Count of a clock of `mhz` in a counter standing for count x 100 / 2^20 MHz.
-constexpr uint32_t count_for_mhz(double mhz) { return static_cast<uint32_t>(mhz * 1048576.0 / 100.0 + 0.5); }
-
-// The board's fixed tables are made as the program loads, not at their first use, so that
-// they count among no test's allocations (a test's leak check runs only if it holds some).
-const std::vector<Board::ClockCounter> kClockCounters = {
-    {"CLK95211_OUT0_SYSCLK2", 0xB0000000, count_for_mhz(320)},
-    {"CLK95211_OUT1_SYSCLK1", 0xB0010000, count_for_mhz(320)},
-    {"CLK95211_OUT2_SYSCLK0", 0xB0020000, count_for_mhz(320)},
-    {"CLK95211_OUT9_B206_REFCLK0", 0xB0030000, count_for_mhz(322)},
-    {"CLK95314_OUT2_B206_REFCLK1", 0xB0040000, count_for_mhz(400)},
-    {"FMCP1_CLK0_M2C", 0xB0050000, 0},
-    {"FMCP1_CLK1_M2C", 0xB0060000, 0},
-    {"FMCP1_GBTCLK1_M2C", 0xB0070000, 0},
-    {"FMCP1_REFCLK_M2C", 0xB0080000, 0},
-    {"HDMI_8T49N241_OUT_C", 0xB0090000, 0},
-    {"HDMI_RCLK_OUT_C", 0xB00A0000, 0},
-    {"HDMI_RX_REFCLK_OUT", 0xB00B0000, 0},
-    {"PL_ETH_REFCLK_DUT", 0xB00C0000, 0},
-};
 const std::vector<std::string> kButtonLabels = {"SW7", "SW6"};
 
 } // namespace
-
-const std::vector<Board::ClockCounter> &Board::clock_counters() { return kClockCounters; }
 
 const std::vector<std::string> &Board::button_labels() { return kButtonLabels; }
 

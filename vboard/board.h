@@ -37,15 +37,6 @@ namespace vboard {
 
 class Board {
 public:
-    // A frequency counter of the programmable logic: its name, block and nominal count.
-    struct ClockCounter {
-        const char *name;
-        uint64_t base;
-        uint32_t nominal_count;
-    };
-    static const std::vector<ClockCounter> &clock_counters();
-    static constexpr unsigned kClockCounterWidth = 24;
-
     // The lines an operator sees or moves, each on channel 1 of its block: the LEDs the
     // firmware drives, the push buttons (bit b labelled button_labels()[b]) and the DIP
     // switches (bit n is switch n).

@@ -10,6 +10,8 @@
 #include "devices/uart16550.h"
 #include "devices/ospi_config.h"
 #include "devices/ddr.h"
+#include "devices/operator_agent.h"
+#include "devices/clock_counters.h"
 
 #include <cstdint>
 #include <map>
@@ -35,30 +37,9 @@ struct Scenario {
         std::optional<std::vector<uint32_t>> words; // raw mailbox words in place of the name
     } sc;
 
-    // The person at the bench (scenario key "operator"), who presses the push buttons and
-    // moves the DIP switches. Times are virtual seconds.
-    struct Operator {
-        enum class Mode {
-            Responsive, // answers each button prompt and works the switches when asked
-            Absent,     // touches nothing
-            Script,     // does exactly what `script` says, when it says
-        } mode = Mode::Responsive;
-        double react_s = 0.8;  // from a prompt on the console to the first move
-        double hold_s = 0.3;   // how long a button stays pressed
-        double switch_s = 0.5; // between two moves of DIP switches
+    OperatorConfig op;
 
-        struct Action {
-            double at_s = 0;                 // since power-on
-            std::vector<std::string> press;  // button labels, pressed together
-            std::optional<double> hold_s;    // of this press; the operator's hold_s if none
-            std::optional<uint32_t> dip;     // switch positions from then on, bit n = switch n on
-        };
-        std::vector<Action> script;
-    } op;
-
-    // Frequency-counter readings by clock name, taken one per read, the last repeating.
-    // Clocks not named read their nominal frequency.
-    std::map<std::string, std::vector<uint32_t>> clock_counts;
+    ClockCounts clock_counts;
 
     DebugHost::Config dcc_host;
 

@@ -14,8 +14,9 @@ namespace buttons_test {
 
 using vboard::Board;
 using vboard::RunReport;
+using vboard::OperatorConfig;
 using vboard::Scenario;
-using Action = Scenario::Operator::Action;
+using Action = OperatorConfig::Action;
 
 const std::string kStart = "Button press timeout = 60 secs\r\nPress each button once in any order (2 buttons)\r\n";
 const std::string kPromptBoth = "\r\n\r\nPress buttons SW7 or SW6 (1 of 2)\r\n";
@@ -32,7 +33,7 @@ constexpr double kTimeoutS = 60000.0 * 99000 / 99999001;
 
 struct ButtonCase {
     const char *what;
-    Scenario::Operator op;
+    OperatorConfig op;
     std::string console;        // from the test's first line to its result line
     std::vector<double> ok_at;  // when each "Read button OK" is expected, in virtual seconds
     double ends_at;             // when the result line is expected
@@ -86,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
     Buttons, ButtonsTest,
     testing::Values(
         ButtonCase{"the default operator presses SW7, then SW6",
-                   Scenario::Operator{},
+                   OperatorConfig{},
                    kStart + kPromptBoth + kOk + "Detected: SW7\r\n" + kPromptSW6 + kOk + "Detected: SW6\r\n" + kPassed,
                    {0.8 + 0.3, 0.8 + 0.3 + 0.8 + 0.3},
                    2.2},

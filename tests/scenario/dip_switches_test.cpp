@@ -15,8 +15,9 @@ namespace dip_switches_test {
 using vboard::Board;
 using vboard::LedWrite;
 using vboard::RunReport;
+using vboard::OperatorConfig;
 using vboard::Scenario;
-using Action = Scenario::Operator::Action;
+using Action = OperatorConfig::Action;
 
 const std::string kStart = "\r\n\rDIP switches read timeout = 60 secs\r\n";
 const std::string kTimeout = "DIP Switch read timeout\r\n";
@@ -33,7 +34,7 @@ constexpr double kFastS = 25 * kPollS;
 // test's first lines, which go out after the banner at 115200 baud (some 0.05 s).
 double latest(double expected) { return expected * 1.001 + 0.07; }
 
-Scenario dip_run(Scenario::Operator op)
+Scenario dip_run(OperatorConfig op)
 {
     Scenario s;
     s.batches = {0x100};
@@ -44,7 +45,7 @@ Scenario dip_run(Scenario::Operator op)
     return s;
 }
 
-Scenario::Operator moves(std::vector<std::pair<double, uint32_t>> positions)
+OperatorConfig moves(std::vector<std::pair<double, uint32_t>> positions)
 {
     std::vector<Action> actions;
     for (const auto &[at_s, dip] : positions)
@@ -54,7 +55,7 @@ Scenario::Operator moves(std::vector<std::pair<double, uint32_t>> positions)
 
 struct DipCase {
     const char *what;
-    Scenario::Operator op;
+    OperatorConfig op;
     std::string console;             // from the test's first line to its result line
     std::vector<double> timeout_at;  // when each timeout line is expected
     double ends_at;                  // when the result line is expected
@@ -99,7 +100,7 @@ TEST_P(DipSwitchesTest, EndsAsExpectedWithTheLedsOff)
 INSTANTIATE_TEST_SUITE_P(
     DipSwitches, DipSwitchesTest,
     testing::Values(
-        DipCase{"the default operator: on one at a time, then off", Scenario::Operator{}, kStart + kPassed, {}, 0.8 + 7 * 0.5},
+        DipCase{"the default operator: on one at a time, then off", OperatorConfig{}, kStart + kPassed, {}, 0.8 + 7 * 0.5},
         DipCase{"already on at the start, then turned off", moves({{0, 0xF}, {3.0, 0xE}, {3.5, 0xC}, {4.0, 0x8}, {4.5, 0x0}}),
                 kStart + kPassed, {}, 4.5},
         DipCase{"turned on one by one, later all off", moves({{2.0, 0x1}, {2.5, 0x3}, {3.0, 0x7}, {3.5, 0xF}, {6.0, 0x0}}),
@@ -121,7 +122,7 @@ struct Window {
 
 struct BlinkCase {
     const char *what;
-    Scenario::Operator op;
+    OperatorConfig op;
     std::vector<Window> windows;
 };
 
@@ -170,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DipSwitches, SetsBothDirectionsThenPollsTheSwitches)
 {
-    run_and_inspect(dip_run(Scenario::Operator{}), [](Board &board, const RunReport &) {
+    run_and_inspect(dip_run(OperatorConfig{}), [](Board &board, const RunReport &) {
         std::vector<std::string> first;
         for (const auto &e : board.trace().entries()) {
             const uint64_t block = e.address & ~uint64_t{0xFFFF};

@@ -6,17 +6,17 @@
 #include <utility>
 #include <vector>
 
-inline vboard::Scenario::Operator absent_operator()
+inline vboard::OperatorConfig absent_operator()
 {
-    vboard::Scenario::Operator op;
-    op.mode = vboard::Scenario::Operator::Mode::Absent;
+    vboard::OperatorConfig op;
+    op.mode = vboard::OperatorConfig::Mode::Absent;
     return op;
 }
 
-inline vboard::Scenario::Operator scripted_operator(std::vector<vboard::Scenario::Operator::Action> actions)
+inline vboard::OperatorConfig scripted_operator(std::vector<vboard::OperatorConfig::Action> actions)
 {
-    vboard::Scenario::Operator op;
-    op.mode = vboard::Scenario::Operator::Mode::Script;
+    vboard::OperatorConfig op;
+    op.mode = vboard::OperatorConfig::Mode::Script;
     op.script = std::move(actions);
     return op;
 }

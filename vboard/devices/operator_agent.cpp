@@ -29,17 +29,17 @@ std::vector<std::string_view> named_words(std::string_view prompt)
 
 } // namespace
 
-OperatorAgent::OperatorAgent(VirtualClock &clock, ConsoleLines &console, Panel panel, Scenario::Operator settings)
+OperatorAgent::OperatorAgent(VirtualClock &clock, ConsoleLines &console, Panel panel, OperatorConfig settings)
     : clock_(clock), panel_(std::move(panel)), settings_(std::move(settings)), held_until_(panel_.labels.size(), 0)
 {
     switch (settings_.mode) {
-    case Scenario::Operator::Mode::Responsive:
+    case OperatorConfig::Mode::Responsive:
         console.subscribe([this](std::string_view line) { on_console_line(line); });
         break;
-    case Scenario::Operator::Mode::Script:
+    case OperatorConfig::Mode::Script:
         schedule_script();
         break;
-    case Scenario::Operator::Mode::Absent:
+    case OperatorConfig::Mode::Absent:
         break;
     }
 }
@@ -59,7 +59,7 @@ uint32_t OperatorAgent::button_mask(const std::vector<std::string> &labels) cons
 void OperatorAgent::schedule_script()
 {
     const uint32_t all_switches = (1U << panel_.switch_count) - 1;
-    for (const Scenario::Operator::Action &action : settings_.script) {
+    for (const OperatorConfig::Action &action : settings_.script) {
         const uint64_t when = VirtualClock::counts_from_seconds(action.at_s);
         if (!action.press.empty()) {
             const uint32_t buttons = button_mask(action.press);

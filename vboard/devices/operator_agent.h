@@ -6,14 +6,40 @@
 #include "core/clock.h"
 #include "devices/axi_gpio.h"
 #include "devices/console_lines.h"
-#include "scenario.h"
+#include "scenario_reader.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vboard {
+
+// The person at the bench (scenario key "operator"), who presses the push buttons and moves
+// the DIP switches. Times are virtual seconds.
+struct OperatorConfig {
+    enum class Mode {
+        Responsive, // answers each button prompt and works the switches when asked
+        Absent,     // touches nothing
+        Script,     // does exactly what `script` says, when it says
+    } mode = Mode::Responsive;
+    double react_s = 0.8;  // from a prompt on the console to the first move
+    double hold_s = 0.3;   // how long a button stays pressed
+    double switch_s = 0.5; // between two moves of DIP switches
+
+    struct Action {
+        double at_s = 0;                 // since power-on
+        std::vector<std::string> press;  // button labels, pressed together
+        std::optional<double> hold_s;    // of this press; the operator's hold_s if none
+        std::optional<uint32_t> dip;     // switch positions from then on, bit n = switch n on
+    };
+    std::vector<Action> script;
+};
+
+// The "operator" section; `button_labels` and `switch_count` are what the board's panel has.
+OperatorConfig read_operator_section(const ScenarioReader &r, const nlohmann::json &value, const std::string &key,
+                                     const std::vector<std::string> &button_labels, unsigned switch_count);
 
 class OperatorAgent {
 public:
@@ -28,7 +54,7 @@ public:
     // Schedules a script at once, its times counted from power-on (time 0). Throws
     // std::invalid_argument for an action naming an unknown button or a switch that is
     // not there.
-    OperatorAgent(VirtualClock &clock, ConsoleLines &console, Panel panel, Scenario::Operator settings);
+    OperatorAgent(VirtualClock &clock, ConsoleLines &console, Panel panel, OperatorConfig settings);
 
     // Test-side handle: moves made now, whatever the mode.
     void press(uint32_t buttons, double hold_s);
@@ -49,7 +75,7 @@ private:
 
     VirtualClock &clock_;
     Panel panel_;
-    Scenario::Operator settings_;
+    OperatorConfig settings_;
     uint32_t pressed_ = 0;
     std::vector<uint64_t> held_until_; // per button, the time its last press ends
 };

@@ -7,9 +7,10 @@
 namespace operator_scenario_test {
 
 using nlohmann::json;
+using vboard::OperatorConfig;
 using vboard::Scenario;
 using vboard::cli::apply_scenario_json;
-using Mode = Scenario::Operator::Mode;
+using Mode = OperatorConfig::Mode;
 
 TEST(OperatorScenario, DefaultIsAResponsiveOperatorAtHumanSpeed)
 {

@@ -81,7 +81,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "scenario f.json: 'batches[0]' requests no test: the SC would wait for a result for ever"},
         BadCase{R"({"batches": ["0x1FG"]})", "scenario f.json: 'batches[0]' must be a whole number from 0 to 2147483647"},
         BadCase{R"({"sc": {"words": [-1]}})", "scenario f.json: 'sc.words[0]' must be a whole number from 0 to 4294967295"},
-        BadCase{R"({"clock_counts": {"CLK0": 1}})", "scenario f.json: unknown clock 'clock_counts.CLK0'"},
+        BadCase{R"({"clock_counts": {"CLK0": 1}})",
+                "scenario f.json: 'clock_counts.CLK0' names no clock of the design (the clocks are CLK95211_OUT0_SYSCLK2, "
+                "CLK95211_OUT1_SYSCLK1, CLK95211_OUT2_SYSCLK0, CLK95211_OUT9_B206_REFCLK0, CLK95314_OUT2_B206_REFCLK1, "
+                "FMCP1_CLK0_M2C, FMCP1_CLK1_M2C, FMCP1_GBTCLK1_M2C, FMCP1_REFCLK_M2C, HDMI_8T49N241_OUT_C, "
+                "HDMI_RCLK_OUT_C, HDMI_RX_REFCLK_OUT, PL_ETH_REFCLK_DUT)"},
         BadCase{R"({"clock_counts": {"CLK95211_OUT0_SYSCLK2": 16777216}})",
                 "scenario f.json: 'clock_counts.CLK95211_OUT0_SYSCLK2' must be a whole number from 0 to 16777215"},
         BadCase{R"({"clock_counts": {"CLK95211_OUT0_SYSCLK2": []}})",

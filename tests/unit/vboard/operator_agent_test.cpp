@@ -13,16 +13,17 @@ namespace operator_agent_test {
 
 using vboard::AxiGpio;
 using vboard::OperatorAgent;
+using vboard::OperatorConfig;
 using vboard::Scenario;
 using vboard::VirtualClock;
 
-using Mode = Scenario::Operator::Mode;
-using Action = Scenario::Operator::Action;
+using Mode = OperatorConfig::Mode;
+using Action = OperatorConfig::Action;
 
 // A clock, a console and the two input blocks, with every change of their levels recorded
 // as (virtual seconds, levels).
 struct Bench {
-    explicit Bench(Scenario::Operator settings)
+    explicit Bench(OperatorConfig settings)
         : agent(clock, console, OperatorAgent::Panel{buttons, {"SW7", "SW6"}, switches, 4}, std::move(settings))
     {
         buttons.on_inputs(1, [this](uint32_t v) { button_changes.emplace_back(clock.seconds(), v); });
@@ -44,9 +45,9 @@ struct Bench {
     OperatorAgent agent;
 };
 
-Scenario::Operator settings(Mode mode, std::vector<Action> script = {})
+OperatorConfig settings(Mode mode, std::vector<Action> script = {})
 {
-    Scenario::Operator op;
+    OperatorConfig op;
     op.mode = mode;
     op.react_s = 0.5;
     op.hold_s = 0.25;
