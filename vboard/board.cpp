@@ -61,6 +61,14 @@ Board::Board(const Scenario &scenario) : scenario_(scenario)
     gpio(kLedBase).on_data_write(1, [this](uint32_t value) { led_writes_.push_back(LedWrite{clock_.seconds(), value}); });
 
     uart_.on_transmit([this](uint8_t byte) { console_lines_.feed(byte); });
+    if (!scenario.detect.empty()) {
+        console_lines_.subscribe([this](std::string_view line) {
+            if (!detected_ && line.find(scenario_.detect) != std::string_view::npos) {
+                detected_ = std::string(line);
+                control_.finish();
+            }
+        });
+    }
     debug_host_.configure(scenario.dcc_host);
     pacer_.set_fixed_step(scenario.step_counts);
     pacer_.set_access_cost(VirtualClock::counts_from_ns(static_cast<double>(scenario.bus_access_ns)));
@@ -251,6 +259,7 @@ RunReport Board::power_on()
     uart_.drain();
     report.batches = sc_.batches();
     report.name_sent = sc_.name_sent();
+    report.detected = detected_;
     report.console = uart_.transmitted();
     report.console_left_out = uart_.transmitted_left_out();
     report.led_writes = led_writes_;

@@ -139,6 +139,7 @@ private:
     std::unique_ptr<OperatorAgent> operator_;
     std::unique_ptr<iss::ImageRunner> image_runner_;
     std::vector<LedWrite> led_writes_;
+    std::optional<std::string> detected_; // the console line that held the scenario's `detect` text
 };
 
 } // namespace vboard

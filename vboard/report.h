@@ -51,11 +51,14 @@ struct RunReport {
     double virtual_s = 0;
     double wall_s = 0;
     std::optional<StopRecord> stopped;
+    // The console line that held the scenario's `detect` text and ended the run, if one did.
+    std::optional<std::string> detected;
     // Each device model's state at the end of the run, under the model's own key
     // ("rtc", "flash", ...); the model writes its section (Board::power_on wires them).
     nlohmann::json devices = nlohmann::json::object();
 
-    // 0: no failure bit; 1: some requested test failed; 3: the core stopped; 128 + the
+    // 0: no failure bit; 1: some requested test failed, or the run ended on a detected
+    // line; 3: the core stopped; 128 + the
     // signal for a run interrupted by one (130 for SIGINT, 143 for SIGTERM).
     int exit_status() const;
 };

@@ -72,6 +72,7 @@ nlohmann::json report_to_json(const RunReport &report)
             {"virtual_s", report.virtual_s},
             {"wall_s", report.wall_s},
             {"stopped", stopped},
+            {"detected", report.detected ? nlohmann::json(bytes_to_utf8(*report.detected)) : nlohmann::json(nullptr)},
             {"devices", report.devices}};
 }
 
@@ -105,6 +106,8 @@ RunReport report_from_json(const nlohmann::json &json)
     if (const auto &stopped = json.at("stopped"); !stopped.is_null())
         report.stopped = StopRecord{stopped.at("reason").get<std::string>(), stopped.at("where").get<std::string>(),
                                     stopped.value("signal", 0)};
+    if (const auto &detected = json.at("detected"); !detected.is_null())
+        report.detected = utf8_to_bytes(detected.get<std::string>());
     report.devices = json.at("devices");
     return report;
 }

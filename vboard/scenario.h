@@ -31,6 +31,9 @@ struct Scenario {
     // batch at all): the run's verdict is then the firmware's. Otherwise such a run is
     // refused before it starts, and a run in which no test ran does not pass.
     bool no_test_expected = false;
+    // A console line holding this text ends the run as detected (a fault campaign's runs
+    // stop at the first sign of their fault instead of printing for hours); empty: never.
+    std::string detect;
 
     struct Sc {
         bool silent = false;

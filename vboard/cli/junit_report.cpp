@@ -98,6 +98,11 @@ std::string format_junit(const RunReport &report, const Scenario &scenario)
     // run; when no test was left, of a case of its own. (A run that was not stopped ends
     // only once the SC has every result, so no test of it is unfinished.)
     const StopRecord stop = report.stopped.value_or(StopRecord{"unfinished", ""});
+    // A run ended on its `detect` text leaves the test under way unfinished: an error too.
+    const std::string stop_message = report.stopped    ? describe_stop(stop)
+                                     : report.detected ? "detected: " + *report.detected
+                                                       : describe_stop(stop);
+    const std::string stop_type = report.stopped ? stop.reason : report.detected ? "detected" : stop.reason;
     Case *stopped_in = nullptr;
     if (report.stopped) {
         for (Suite &s : suites) {
@@ -158,7 +163,7 @@ std::string format_junit(const RunReport &report, const Scenario &scenario)
             }
             case Outcome::Unfinished:
                 ++counts.errors;
-                cases += ">\n      <error" + attribute("message", describe_stop(stop)) + attribute("type", stop.reason) + ">" +
+                cases += ">\n      <error" + attribute("message", stop_message) + attribute("type", stop_type) + ">" +
                          xml_escape(c.test.console, false) + "</error>\n    </testcase>\n";
                 break;
             case Outcome::NotRun:

@@ -1,4 +1,5 @@
 // tqb710-sim: runs the firmware on the virtual board as the options and scenario say.
+#include "campaign/campaign_report.h"
 #include "gdb/listener.h"
 #include "junit_report.h"
 #include "options.h"
@@ -26,19 +27,49 @@ struct ReportFile {
     std::function<std::string(const vboard::RunReport &)> content; // none: the run writes it
 };
 
+// A campaign's runs, or the merge of its shards' folders, into --out.
+int run_campaign_or_merge(const vboard::cli::CampaignOptions &c)
+{
+    using namespace vboard;
+    try {
+        if (!c.campaign) {
+            campaign::merge_campaign_folders(c.merge, c.out);
+            std::cout << "merged " << c.merge.size() << " folders into " << c.out << "\n";
+            return 0;
+        }
+        const auto records = campaign::run_campaign(*c.campaign, c.run);
+        campaign::write_campaign_folder(c.out, c.campaign->definition, records);
+        size_t failed = 0;
+        for (const auto &r : records)
+            failed += r.at("exit_status").get<int>() != 0 ? 1 : 0;
+        std::cout << "campaign: " << records.size() << " runs";
+        if (c.run.shard.count > 1)
+            std::cout << " (shard " << c.run.shard.index << "/" << c.run.shard.count << " of " << c.campaign->run_count()
+                      << ")";
+        std::cout << ", " << failed << " with a failure; " << c.out << "/report.html\n";
+        return 0;
+    } catch (const UsageError &error) {
+        std::cerr << "tqb710-sim: " << error.what() << "\n";
+        return 2;
+    } catch (const std::runtime_error &error) {
+        std::cerr << "tqb710-sim: --out " << c.out << ": " << error.what() << "\n";
+        return 2;
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     using namespace vboard;
-    // From here on a Ctrl-C or a kill ends the run with its reports, not the process.
-    const InterruptsToRun interrupts;
     std::optional<cli::Options> options;
     std::vector<ReportFile> files;
     try {
         options = cli::parse_options(argc, argv);
         if (!options)
             return 0;
+        if (options->campaign)
+            return run_campaign_or_merge(*options->campaign);
         if (const auto why = cli::why_no_test_would_run(options->scenario))
             throw UsageError(*why);
         const Scenario &scenario = options->scenario;
@@ -59,6 +90,8 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    // From here on a Ctrl-C or a kill ends the run with its reports, not the process.
+    const InterruptsToRun interrupts;
     if (options->gdb_port) {
         try {
             const gdb::Listener listener = gdb::listen_on_loopback(*options->gdb_port);

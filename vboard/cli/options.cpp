@@ -9,7 +9,9 @@
 #include "usage_error.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <iostream>
+#include <thread>
 #include <unistd.h>
 
 namespace vboard::cli {
@@ -22,6 +24,58 @@ uint64_t number_option(const std::string &option, const std::string &text, uint6
     if (!value)
         throw UsageError(option + " " + text + ": not a whole number from 0 to " + std::to_string(max));
     return *value;
+}
+
+// --campaign and --merge: their own options, and none of a single run's.
+Options campaign_options(const CLI::App &app, const std::optional<std::string> &campaign_file,
+                         const std::vector<std::string> &merge_folders, const std::optional<std::string> &out_folder,
+                         const std::optional<std::string> &jobs, const std::optional<std::string> &shard,
+                         const std::optional<std::string> &image, bool progress, bool no_progress)
+{
+    const std::string mode = campaign_file ? "--campaign" : "--merge";
+    if (campaign_file && !merge_folders.empty())
+        throw UsageError("--campaign and --merge: give one of them (merge the shards' folders once each shard has run)");
+    for (const char *single_run : {"--name", "--run", "--scenario", "scenario", "--json", "--transcript", "--junit", "--vcd",
+                                   "--trace-bus", "--step", "--stall-s", "--gdb", "--quiet"}) {
+        if (app.count(single_run) != 0)
+            throw UsageError(mode + ": " + single_run + " belongs to a single run; a campaign's runs take their settings " +
+                             "from its file");
+    }
+    if (!out_folder || out_folder->empty())
+        throw UsageError(mode + ": needs --out DIR, the folder for its results");
+    Options options;
+    CampaignOptions c;
+    c.out = *out_folder;
+    c.merge = merge_folders;
+    c.run.progress = progress || (!no_progress && ::isatty(STDERR_FILENO));
+    c.run.jobs = std::max(1U, std::thread::hardware_concurrency());
+    if (jobs)
+        c.run.jobs = static_cast<unsigned>(number_option("--jobs", *jobs, 1024));
+    if (c.run.jobs == 0)
+        throw UsageError("--jobs 0: no run would start");
+    if (shard) {
+        const size_t slash = shard->find('/');
+        const auto index = slash == std::string::npos ? std::nullopt : parse_number(shard->substr(0, slash), 100000);
+        const auto count = slash == std::string::npos ? std::nullopt : parse_number(shard->substr(slash + 1), 100000);
+        if (!index || !count || *index == 0 || *index > *count)
+            throw UsageError("--shard " + *shard + ": not I/N with 1 <= I <= N (the 2nd of 4 shares: 2/4)");
+        c.run.shard = campaign::Shard{*index, *count};
+    }
+    if (!merge_folders.empty() && (jobs || shard || image))
+        throw UsageError("--merge: runs nothing, so --jobs, --shard and --image do not apply");
+    if (campaign_file) {
+        c.campaign = campaign::load_campaign_file(*campaign_file);
+        if (image) {
+            try {
+                iss::ImageRunner::check_image(*image);
+            } catch (const iss::ElfError &error) {
+                throw UsageError(std::string("--image ") + error.what());
+            }
+            c.campaign->image = *image;
+        }
+    }
+    options.campaign = std::move(c);
+    return options;
 }
 
 } // namespace
@@ -53,6 +107,11 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
     bool list_tests_asked = false;
     bool version_asked = false;
     std::optional<std::string> scenario_folder;
+    std::optional<std::string> campaign_file;
+    std::vector<std::string> merge_folders;
+    std::optional<std::string> out_folder;
+    std::optional<std::string> jobs;
+    std::optional<std::string> shard;
     app.add_option("--name", name, "board name the SC sends (default TQB710)")->type_name("NAME");
     // One mask per --run, so that a scenario argument after it is not taken for a mask.
     app.add_option("--run", runs,
@@ -95,6 +154,15 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
         ->type_name("[DIR]")
         ->expected(0, 1);
     app.add_flag("--version", version_asked, "print the version and the firmware a run would execute");
+    app.add_option("--campaign", campaign_file,
+                   "run a fault campaign: every combination of the file's varied scenario values, results into --out")
+        ->type_name("FILE");
+    app.add_option("--out", out_folder, "the folder a campaign or a merge writes its results to")->type_name("DIR");
+    app.add_option("--jobs", jobs, "campaign runs at once (default: one per core)")->type_name("N");
+    app.add_option("--shard", shard, "run only the I-th of N shares of the campaign's runs, e.g. 2/4")->type_name("I/N");
+    app.add_option("--merge", merge_folders, "join the --out folders of a campaign's shards into --out")
+        ->type_name("DIR ...")
+        ->expected(1, 100000);
 
     try {
         app.parse(argc, argv);
@@ -114,6 +182,13 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
     }
     if (progress && no_progress)
         throw UsageError("--progress and --no-progress: give one of them");
+
+    if (campaign_file || !merge_folders.empty())
+        return campaign_options(app, campaign_file, merge_folders, out_folder, jobs, shard, image, progress, no_progress);
+    for (const char *campaign_only : {"--out", "--jobs", "--shard"}) {
+        if (app.count(campaign_only) != 0)
+            throw UsageError(std::string(campaign_only) + ": belongs to --campaign or --merge");
+    }
 
     if (scenario_argument) {
         if (scenario_path)

@@ -1,6 +1,8 @@
 // Command line of tqb710-sim.
 #pragma once
 
+#include "campaign/campaign_file.h"
+#include "campaign/campaign_run.h"
 #include "run_isolated.h"
 #include "scenario.h"
 
@@ -11,6 +13,14 @@
 
 namespace vboard::cli {
 
+// --campaign FILE or --merge DIR..., with --out DIR.
+struct CampaignOptions {
+    std::optional<campaign::Campaign> campaign; // none: a merge
+    std::vector<std::string> merge;
+    std::string out;
+    campaign::RunOptions run;
+};
+
 struct Options {
     Scenario scenario;
     RunStreams streams;
@@ -20,6 +30,7 @@ struct Options {
     bool quiet = false;
     bool batches_replaced = false; // --run replaced the scenario file's batches
     std::optional<uint16_t> gdb_port; // --gdb: serve GDB's remote protocol on this port
+    std::optional<CampaignOptions> campaign; // a campaign or a merge instead of a run
 };
 
 // Parses the arguments: the scenario file (given with --scenario or as the one positional

@@ -42,6 +42,12 @@ void apply_scenario_json(const json &root, Scenario &s, const std::string &origi
                  s.batches.push_back(batch_mask(r, v[i], k + "[" + std::to_string(i) + "]"));
          }},
         {"no_test_expected", [&](const json &v, const std::string &k) { s.no_test_expected = r.boolean(v, k); }},
+        {"detect",
+         [&](const json &v, const std::string &k) {
+             s.detect = r.text(v, k);
+             if (s.detect.empty())
+                 r.fail(k, "must hold some text: every line would hold an empty one");
+         }},
         {"sc",
          [&](const json &v, const std::string &k) {
              r.object(v, k, {

@@ -97,6 +97,8 @@ std::string format_summary(const RunReport &report, const SummaryContext &contex
     out += format_totals(report) + "\n";
     if (!context.no_test_note.empty())
         out += context.no_test_note + "\n";
+    if (report.detected)
+        out += "detected: " + *report.detected + "\n";
     if (report.stopped)
         out += describe_stop(*report.stopped) + "\n";
     std::snprintf(line, sizeof line, "virtual time %.6f s, wall time %.3f s\n", report.virtual_s, report.wall_s);
