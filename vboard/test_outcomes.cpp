@@ -4,6 +4,7 @@
 #include "devices/sc_agent.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace vboard {
 
@@ -15,22 +16,35 @@ std::string console_slice(const std::string &console, size_t begin, size_t end)
     return console.substr(begin, std::min(end, console.size()) - begin);
 }
 
-std::string tidy(std::string line)
+// A console line as one line of a table: carriage returns gone, tabs and runs of spaces
+// one space, no space at either end.
+std::string tidy(const std::string &line)
 {
-    std::replace(line.begin(), line.end(), '\t', ' ');
-    line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
-    const size_t first = line.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return line.substr(first, line.find_last_not_of(' ') - first + 1);
+    std::string out;
+    for (const char c : line) {
+        if (c == '\r')
+            continue;
+        if (c == ' ' || c == '\t') {
+            if (!out.empty() && out.back() != ' ')
+                out.push_back(' ');
+            continue;
+        }
+        out.push_back(c);
+    }
+    if (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
 }
 
 } // namespace
 
-std::string explaining_line(const std::string &console, const std::string &test_name)
+namespace {
+
+// Each line of a test's console part that says something, tidied, in order.
+std::vector<std::string> telling_lines(const std::string &console, const std::string &test_name)
 {
     const std::string result_line = test_name + " Test ";
-    std::string last;
+    std::vector<std::string> lines;
     size_t start = 0;
     while (start < console.size()) {
         size_t end = console.find('\n', start);
@@ -43,9 +57,30 @@ std::string explaining_line(const std::string &console, const std::string &test_
         // Separator lines of dots or stars say nothing.
         if (line.find_first_not_of(".*") == std::string::npos)
             continue;
-        last = std::move(line);
+        lines.push_back(std::move(line));
     }
-    return last;
+    return lines;
+}
+
+} // namespace
+
+std::string explaining_line(const std::string &console, const std::string &test_name)
+{
+    const std::vector<std::string> lines = telling_lines(console, test_name);
+    return lines.empty() ? std::string() : lines.back();
+}
+
+std::string first_failure_line(const std::string &console, const std::string &test_name)
+{
+    const std::vector<std::string> lines = telling_lines(console, test_name);
+    for (const std::string &line : lines) {
+        std::string lower = line;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (lower.find("fail") != std::string::npos || lower.find("error") != std::string::npos ||
+            lower.find("timeout") != std::string::npos)
+            return line;
+    }
+    return lines.empty() ? std::string() : lines.back();
 }
 
 std::vector<TestOutcome> test_outcomes(const RunReport &report, const BatchRecord *batch, uint32_t request)

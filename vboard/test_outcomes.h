@@ -28,6 +28,11 @@ std::vector<TestOutcome> test_outcomes(const RunReport &report, const BatchRecor
 // blank lines aside, and its result line left out.
 std::string explaining_line(const std::string &console, const std::string &test_name);
 
+// The first line of a test's console part that says what went wrong (it holds "fail",
+// "error" or "timeout", its result line aside), else its explaining_line: a campaign's
+// table shows where each fault first showed.
+std::string first_failure_line(const std::string &console, const std::string &test_name);
+
 // "passed", "completed", "failed", "unfinished", "not run".
 const char *outcome_word(TestOutcome::Kind kind);
 

@@ -66,13 +66,14 @@ TEST(Campaign, WritesARecordPerRunAMatrixAndAPageWithAHeatMap)
     EXPECT_EQ(records[2]["exit_status"], 1);
     EXPECT_EQ(records[2]["batches"][0]["result"], 0x80000001U);
     EXPECT_EQ(records[2]["batches"][0]["tests"][0]["verdict"], "failed");
-    EXPECT_EQ(records[2]["explanation"], "1 Clocks Failed");
+    EXPECT_EQ(records[2]["explanation"], "CLK95211_OUT0_SYSCLK2 = 314.712524416 failed") << "the first line that says so";
     EXPECT_EQ(records[1]["batches"][0]["tests"][1]["verdict"], "completed");
     EXPECT_TRUE(records[0]["stop"].is_null());
 
     const std::string csv = read_file(out.path + "/matrix.csv");
     EXPECT_EQ(csv.substr(0, csv.find('\n')), "run,clock_counts.CLK95211_OUT0_SYSCLK2,batches[0],exit_status,Clocks,LEDs,explanation");
-    EXPECT_NE(csv.find("\n3,3300000,0x41,1,failed,completed,1 Clocks Failed\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\n3,3300000,0x41,1,failed,completed,CLK95211_OUT0_SYSCLK2 = 314.712524416 failed\n"), std::string::npos)
+        << csv;
 
     pugi::xml_document page;
     ASSERT_TRUE(page.load_file((out.path + "/report.html").c_str())) << "the page is well-formed XHTML";
@@ -90,7 +91,8 @@ TEST(Campaign, WritesARecordPerRunAMatrixAndAPageWithAHeatMap)
     ASSERT_EQ(cells.size(), 12U) << "six runs by two tests";
     EXPECT_STREQ(cells[4].attribute("data-verdict").value(), "FAILED");
     EXPECT_STREQ(cells[4].child("title").text().get(),
-                 "clock_counts.CLK95211_OUT0_SYSCLK2=3300000, batches[0]=0x1 | Clocks: FAILED | 1 Clocks Failed");
+                 "clock_counts.CLK95211_OUT0_SYSCLK2=3300000, batches[0]=0x1 | Clocks: FAILED | CLK95211_OUT0_SYSCLK2 = "
+                 "314.712524416 failed");
     EXPECT_STREQ(cells[5].attribute("data-verdict").value(), "not run");
     EXPECT_EQ(read_file(out.path + "/report.html").find("http:"), read_file(out.path + "/report.html").find("http://www.w3.org"))
         << "nothing is fetched from the network";

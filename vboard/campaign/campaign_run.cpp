@@ -100,10 +100,12 @@ nlohmann::ordered_json run_record(const Campaign &campaign, size_t run, const Ru
         const uint32_t request = batch ? batch->request : scenario.batches[b];
         ojson tests = ojson::array();
         for (const TestOutcome &t : test_outcomes(report, batch, request)) {
+            const bool went_wrong = t.kind == TestOutcome::Kind::Failed || t.kind == TestOutcome::Kind::Unfinished;
+            const std::string why = went_wrong ? first_failure_line(t.console, t.name) : std::string();
             tests.push_back({{"name", t.name}, {"verdict", outcome_word(t.kind)}, {"virtual_s", t.virtual_s},
-                             {"explanation", t.explanation}});
+                             {"explanation", why}});
             if (explanation.empty() && t.kind == TestOutcome::Kind::Failed)
-                explanation = t.explanation;
+                explanation = why;
         }
         batches.push_back({{"request", request},
                            {"result", batch && batch->result ? ojson(*batch->result) : ojson(nullptr)},

@@ -24,8 +24,9 @@ struct RunOptions {
 };
 
 // What runs.jsonl keeps of a run: its varied values, exit status, each batch's result
-// register and each test's verdict, virtual time and explaining line, the first line that
-// explains a failure, why the run stopped. Nothing of wall time, so a run records the same
+// register and each test's verdict, virtual time and first failure line (test_outcomes.h),
+// the line that explains the run's failure (a failed test's, or the detected line), why
+// the run stopped. Nothing of wall time, so a run records the same
 // wherever it ran.
 nlohmann::ordered_json run_record(const Campaign &campaign, size_t run, const RunReport &report, int exit_status);
 
