@@ -25,8 +25,8 @@ fuzz-build: bootstrap
 	@cmake --preset fuzz >/dev/null
 	@cmake --build --preset fuzz
 
-# make exits with the run's status, so that a script or CI job sees a failed test (the
-# README lists the statuses).
+# make fails when the run does, naming the run's exit status ("Error 1"), so that a script
+# or CI job sees a failed test (the README lists the statuses).
 run: host
 	@build/host/tqb710-sim $(ARGS)
 

@@ -233,8 +233,10 @@ TEST(Cli, HelpListsEveryOption)
     EXPECT_EQ(r.status, 0);
     for (const char *option : {"--name", "--run", "--scenario", "--json", "--transcript", "--junit", "--trace-bus", "--step",
                                "--stall-s", "--quiet", "--progress", "--no-progress", "--list-tests", "--list-scenarios",
-                               "--version"})
+                               "--version", "--campaign", "--merge", "--shard", "--jobs", "--out"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
+    EXPECT_NE(r.out.find("--run MASK "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("--run MASK ..."), std::string::npos) << "each --run takes one mask";
 }
 
 TEST(Cli, TraceBusPrintsTheMailboxAccesses)
