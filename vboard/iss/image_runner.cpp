@@ -72,6 +72,17 @@ constexpr uint64_t kCptrTfp = 1ULL << 10;
 constexpr uint64_t kSctlrM = 1ULL << 0; // stage 1 translation on
 constexpr uint64_t kTcrT0szMask = 0x3F;
 
+// Stage 1 block and page descriptors (Arm ARM D8.3): AttrIndx in bits 4:2 picks a byte of
+// MAIR_EL3, whose high nibble is the outer and low nibble the inner attribute
+// (Arm ARM D17.2.97): outer 0 is device memory; an inner 0b01RW or 0b11RW, other than
+// non-cacheable 0b0100, is write-back.
+constexpr unsigned kAttrIndxShift = 2;
+constexpr uint64_t kAttrIndxMask = 0x7;
+constexpr unsigned kInnerWriteBackBit = 0x4;
+constexpr unsigned kInnerNonCacheable = 0x4;
+// Bytes a block or page descriptor of each level of a 4 KiB-granule walk covers.
+constexpr uint64_t kBlockBytes[] = {1ULL << 39, 1ULL << 30, 1ULL << 21, 1ULL << 12};
+
 // Instruction words
 constexpr uint32_t kInsnBranchToSelf = 0x14000000; // b .
 constexpr uint32_t kInsnEret = 0xD69F03E0;
@@ -289,6 +300,12 @@ struct ImageRunner::Core {
     void apply(SysReg written, uint64_t value)
     {
         switch (written) {
+        case SysReg::sctlr_el3:
+        case SysReg::ttbr0_el3:
+        case SysReg::tcr_el3:
+        case SysReg::mair_el3:
+            attributes = AttributeEntry{};
+            break;
         case SysReg::cptr_el3:
             set_fp_trap((value & kCptrTfp) != 0);
             break;
@@ -366,6 +383,33 @@ struct ImageRunner::Core {
             return WalkResult{true, 0, 0};
         return walk_stage1(cpu.peek(SysReg::ttbr0_el3), static_cast<unsigned>(cpu.peek(SysReg::tcr_el3) & kTcrT0szMask),
                            va, [this](uint64_t address) { return read_physical64(address); });
+    }
+
+    // ---- memory attributes ------------------------------------------------------------
+
+    // What the last walk for an attribute found, as a TLB entry keeps it: it stands until
+    // the translation registers change or a TLB invalidation.
+    struct AttributeEntry {
+        uint64_t base = 0;
+        uint64_t size = 0; // 0: no entry
+        bool write_back = false;
+    };
+
+    bool maps_write_back(uint64_t address)
+    {
+        if ((cpu.peek(SysReg::sctlr_el3) & kSctlrM) == 0)
+            return false;
+        if (address - attributes.base >= attributes.size) {
+            const WalkResult w = walk(address);
+            const uint64_t size = w.mapped ? kBlockBytes[w.level] : kPageSize;
+            const auto index = static_cast<unsigned>((w.descriptor >> kAttrIndxShift) & kAttrIndxMask);
+            const auto attribute = static_cast<unsigned>(cpu.peek(SysReg::mair_el3) >> (8 * index)) & 0xFF;
+            const unsigned inner = attribute & 0xF;
+            const bool normal = (attribute >> 4) != 0;
+            attributes = AttributeEntry{address / size * size, size,
+                                        w.mapped && normal && (inner & kInnerWriteBackBit) != 0 && inner != kInnerNonCacheable};
+        }
+        return attributes.write_back;
     }
 
     uint64_t general_register(unsigned n, bool stack_pointer) const
@@ -487,9 +531,12 @@ struct ImageRunner::Core {
             const std::optional<Maintenance> op = classify_sys(SysEncoding{cp.op0, cp.op1, cp.crn, cp.crm, cp.op2});
             if (!op)
                 return 0;
-            // Neither caches nor TLBs are modelled: the model logs the operation. The EL3
-            // TLB operations do not exist at EL1, where the core steps over them.
+            // The CPU model logs the operation and applies the data-cache ones to its cache;
+            // the TLB operations drop the memory attributes kept here. The EL3 TLB
+            // operations do not exist at EL1, where the core steps over them.
             cpu.maintain(*op, cp.val);
+            if (*op == Maintenance::TlbiAlle3 || *op == Maintenance::TlbiAlle3is)
+                attributes = AttributeEntry{};
             if (cp.op1 == kSysOp1El3 && !stopping())
                 set_reg(UC_ARM64_REG_PC, reg(UC_ARM64_REG_PC) + 4);
             return 1;
@@ -777,6 +824,8 @@ struct ImageRunner::Core {
     uc_engine *uc;
     std::vector<std::unique_ptr<MmioWindow>> mmio_windows;
 
+    AttributeEntry attributes;
+
     std::exception_ptr pending; // what ends the run, raised inside a hook
     bool restart_wanted = false;
 
@@ -817,6 +866,8 @@ ImageRunner::~ImageRunner() = default;
 void ImageRunner::run() { core_->run(); }
 
 void ImageRunner::attach_debugger(Debugger &debugger) { core_->attach(debugger); }
+
+bool ImageRunner::maps_write_back(uint64_t address) const { return core_->maps_write_back(address); }
 
 const ElfImage &ImageRunner::image() const { return core_->image; }
 
