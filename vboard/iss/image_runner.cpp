@@ -96,6 +96,13 @@ constexpr uint64_t kLargestAccess = 64;   // bytes: a four-register SIMD structu
 constexpr unsigned kSysOp1El3 = 6; // op1 of the system instructions that only EL3 executes
 constexpr uint64_t kNeverReached = ~0ULL - 3;
 
+// The physical space besides DDR and OCM: the board's devices, on the bus.
+constexpr ImageRunner::Range kDeviceWindows[] = {
+    {ImageRunner::kDdr0Base + ImageRunner::kDdr0Size, ImageRunner::kOcmBase - (ImageRunner::kDdr0Base + ImageRunner::kDdr0Size)},
+    {ImageRunner::kOcmBase + ImageRunner::kOcmSize, ImageRunner::kDdr1Base - (ImageRunner::kOcmBase + ImageRunner::kOcmSize)},
+    {ImageRunner::kDdr1Base + ImageRunner::kDdr1Size, ImageRunner::kPhysicalTop - (ImageRunner::kDdr1Base + ImageRunner::kDdr1Size)},
+};
+
 // The image must run where the board's loader puts it: in OCM.
 ElfImage load_checked(const std::string &path)
 {
@@ -180,9 +187,8 @@ struct ImageRunner::Core {
         check(uc_mem_map(uc, kOcmBase, kOcmSize, UC_PROT_ALL), "mapping OCM");
         // Everything else the 42-bit physical space holds is the board's bus: the bus
         // answers for its devices and stops the run at an address nothing claims.
-        map_bus(kDdr0Base + kDdr0Size, kOcmBase);
-        map_bus(kOcmBase + kOcmSize, kDdr1Base);
-        map_bus(kDdr1Base + kDdr1Size, kPhysicalTop);
+        for (const Range &devices : kDeviceWindows)
+            map_bus(devices.base, devices.base + devices.size);
     }
 
     void load()
@@ -212,6 +218,10 @@ struct ImageRunner::Core {
               "hooking SYS");
         check(uc_hook_add(uc, &h, UC_HOOK_INTR, reinterpret_cast<void *>(&Core::interrupt_hook), this, 1, 0),
               "hooking exceptions");
+        for (const Range &devices : kDeviceWindows)
+            check(uc_hook_add(uc, &h, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE, reinterpret_cast<void *>(&Core::wide_access_hook),
+                              this, devices.base, devices.base + devices.size - 1),
+                  "hooking device accesses");
         check(uc_hook_add(uc, &h, UC_HOOK_MEM_UNMAPPED, reinterpret_cast<void *>(&Core::unmapped_hook), this, 1, 0),
               "hooking unmapped accesses");
         // Instruction words in the image's code: where the core stops for good, where
@@ -609,6 +619,46 @@ struct ImageRunner::Core {
         }
     }
 
+    // ---- whole 64-bit device accesses -------------------------------------------------
+
+    // The emulator hands an MMIO region at most 4 bytes at a time, so a 64-bit load or
+    // store reaches the MMIO callbacks as two 32-bit halves, which a register of 64 bits
+    // (GICR_TYPER) would see as two accesses. Its memory hook sees the whole access first:
+    // the runner makes the one 64-bit bus access there, and the halves that follow only
+    // take their part of it. Narrower accesses reach the callbacks whole.
+    struct WideAccess {
+        uint64_t address = 0;
+        uint64_t value = 0;     // what a read returned
+        unsigned bytes_left = 0; // of the halves still to come
+    };
+
+    void wide_access(uc_mem_type type, uint64_t address, int size, int64_t value)
+    {
+        if (size != 8)
+            return;
+        if (type == UC_MEM_READ) {
+            wide = WideAccess{address, bus_read(address, 8), 8};
+        } else {
+            bus_write(address, 8, static_cast<uint64_t>(value));
+            wide = WideAccess{address, 0, 8};
+        }
+    }
+
+    // Whether the callback's access at `address` is a half of the 64-bit access made.
+    bool half_of_wide(uint64_t address, unsigned size)
+    {
+        if (wide.bytes_left == 0 || address - wide.address >= 8)
+            return false;
+        wide.bytes_left -= std::min(size, wide.bytes_left);
+        return true;
+    }
+
+    uint64_t wide_part(uint64_t address, unsigned size) const
+    {
+        const uint64_t value = wide.value >> (8 * (address - wide.address));
+        return size >= 8 ? value : value & ((1ULL << (8 * size)) - 1);
+    }
+
     bool unmapped(uc_mem_type type, uint64_t address, int size)
     {
         const uint64_t pc = reg(UC_ARM64_REG_PC);
@@ -660,12 +710,21 @@ struct ImageRunner::Core {
     static uint64_t mmio_read(uc_engine *, uint64_t offset, unsigned size, void *window)
     {
         const auto *w = static_cast<MmioWindow *>(window);
-        return w->core->bus_read(w->base + offset, size);
+        const uint64_t address = w->base + offset;
+        if (w->core->half_of_wide(address, size))
+            return w->core->wide_part(address, size);
+        return w->core->bus_read(address, size);
     }
     static void mmio_write(uc_engine *, uint64_t offset, unsigned size, uint64_t value, void *window)
     {
         const auto *w = static_cast<MmioWindow *>(window);
-        w->core->bus_write(w->base + offset, size, value);
+        const uint64_t address = w->base + offset;
+        if (!w->core->half_of_wide(address, size))
+            w->core->bus_write(address, size, value);
+    }
+    static void wide_access_hook(uc_engine *, uc_mem_type type, uint64_t address, int size, int64_t value, void *self)
+    {
+        static_cast<Core *>(self)->wide_access(type, address, size, value);
     }
     static void stop_point_hook(uc_engine *, uint64_t address, uint32_t, void *self)
     {
@@ -825,6 +884,7 @@ struct ImageRunner::Core {
     std::vector<std::unique_ptr<MmioWindow>> mmio_windows;
 
     AttributeEntry attributes;
+    WideAccess wide;
 
     std::exception_ptr pending; // what ends the run, raised inside a hook
     bool restart_wanted = false;
