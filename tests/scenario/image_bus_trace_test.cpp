@@ -1,9 +1,11 @@
 // Each test's healthy run makes the same device accesses on the image as in the host
-// build, access for access: same order, kind, width, address and value. DDR is plain memory
-// in both and left out (a healthy image run keeps it in the core model), and so are the
-// boot code's reads of its boot-status word, which the host build, starting at main, lacks.
-// The one value that differs by nature is a DMA destination: the address of a firmware
-// buffer, in OCM on the board and in the PC's memory in the host build.
+// build, access for access: same order, kind, width, address and value. DDR is plain
+// memory in both and left out (a healthy image run keeps it in the core model); a DDR fault
+// puts it on the bus in both, where the region checks' 32-, 16- and 8-bit accesses are
+// compared too. Left out as well: the boot code's reads of its boot-status word, which the
+// host build, starting at main, lacks. The one value that differs by nature is a DMA
+// destination: the address of a firmware buffer, in OCM on the board and in the PC's
+// memory in the host build.
 #include "fresh_process.h"
 #include "image_run.h"
 #include "temp_files.h"
@@ -40,15 +42,27 @@ bool in_ddr(uint64_t address)
     return false;
 }
 
-// "R64 0xE2060008 0x0 gicr.GICR_TYPER.0": every device access of one run, in order.
-std::vector<std::string> device_accesses(const Scenario &scenario, const std::string &file)
+bool device(uint64_t address) { return !in_ddr(address); }
+
+// The DRAM test's region checks: the first 4 KiB of each region.
+bool device_or_region_check(uint64_t address)
+{
+    for (const vboard::Ddr::Range &r : vboard::Ddr::kRegions) {
+        if (address - r.base < 0x1000)
+            return true;
+    }
+    return device(address);
+}
+
+// "R64 0xE2060008 0x0 gicr.GICR_TYPER.0": every access of one run that `kept` keeps, in order.
+std::vector<std::string> bus_accesses(const Scenario &scenario, const std::string &file, bool (*kept)(uint64_t))
 {
     const std::string path = temp_path(file);
     in_fresh_process([&] {
         Board board(scenario);
         std::ofstream out(path);
-        board.trace().set_sink([&out](const TraceEntry &e) {
-            if (in_ddr(e.address))
+        board.trace().set_sink([&out, kept](const TraceEntry &e) {
+            if (!kept(e.address))
                 return;
             const bool buffer_address = e.what.find("OSPIDMA_DST_ADDR") != std::string::npos;
             char text[96];
@@ -72,15 +86,10 @@ std::vector<std::string> device_accesses(const Scenario &scenario, const std::st
     return accesses;
 }
 
-class ImageBusTrace : public testing::TestWithParam<TestRun> {};
-
-TEST_P(ImageBusTrace, MatchesTheHostBuildAccessForAccess)
+void expect_same_accesses(const Scenario &s, bool (*kept)(uint64_t))
 {
-    SKIP_UNLESS_FIRMWARE_IMAGE_BUILT();
-    Scenario s;
-    s.batches = {GetParam().request};
-    const std::vector<std::string> host = device_accesses(s, "host-bus-trace");
-    const std::vector<std::string> image = device_accesses(on_image(s), "image-bus-trace");
+    const std::vector<std::string> host = bus_accesses(s, "host-bus-trace", kept);
+    const std::vector<std::string> image = bus_accesses(on_image(s), "image-bus-trace", kept);
     ASSERT_FALSE(host.empty());
     size_t same = 0;
     while (same < host.size() && same < image.size() && host[same] == image[same])
@@ -90,6 +99,26 @@ TEST_P(ImageBusTrace, MatchesTheHostBuildAccessForAccess)
         FAIL() << "after " << same << " equal accesses, the host makes " << at(host) << ", the image " << at(image)
                << " (" << host.size() << " and " << image.size() << " accesses)";
     }
+}
+
+class ImageBusTrace : public testing::TestWithParam<TestRun> {};
+
+TEST_P(ImageBusTrace, MatchesTheHostBuildAccessForAccess)
+{
+    SKIP_UNLESS_FIRMWARE_IMAGE_BUILT();
+    Scenario s;
+    s.batches = {GetParam().request};
+    expect_same_accesses(s, device);
+}
+
+// A dead word far from everything the DRAM test touches puts DDR on the bus in both builds.
+TEST(ImageBusTraceOfDdr, RegionChecksMatchTheHostBuildWidthForWidth)
+{
+    SKIP_UNLESS_FIRMWARE_IMAGE_BUILT();
+    Scenario s;
+    s.batches = {0x8};
+    s.ddr.faults = {vboard::DdrFault{vboard::DdrFault::Kind::Dead, 0x900000000, 0x900000000, 0, 0, {}, 0}};
+    expect_same_accesses(s, device_or_region_check);
 }
 
 INSTANTIATE_TEST_SUITE_P(Image, ImageBusTrace,

@@ -96,13 +96,6 @@ constexpr uint64_t kLargestAccess = 64;   // bytes: a four-register SIMD structu
 constexpr unsigned kSysOp1El3 = 6; // op1 of the system instructions that only EL3 executes
 constexpr uint64_t kNeverReached = ~0ULL - 3;
 
-// The physical space besides DDR and OCM: the board's devices, on the bus.
-constexpr ImageRunner::Range kDeviceWindows[] = {
-    {ImageRunner::kDdr0Base + ImageRunner::kDdr0Size, ImageRunner::kOcmBase - (ImageRunner::kDdr0Base + ImageRunner::kDdr0Size)},
-    {ImageRunner::kOcmBase + ImageRunner::kOcmSize, ImageRunner::kDdr1Base - (ImageRunner::kOcmBase + ImageRunner::kOcmSize)},
-    {ImageRunner::kDdr1Base + ImageRunner::kDdr1Size, ImageRunner::kPhysicalTop - (ImageRunner::kDdr1Base + ImageRunner::kDdr1Size)},
-};
-
 // The image must run where the board's loader puts it: in OCM.
 ElfImage load_checked(const std::string &path)
 {
@@ -155,12 +148,21 @@ struct ImageRunner::Core {
         uint64_t base;
     };
 
-    void map_bus(uint64_t start, uint64_t end)
+    // `devices`: a window of device registers, whose 64-bit accesses are made whole (see
+    // wide_access). DDR on the bus is left to the halves: the firmware's DDR accesses are
+    // 32 bits wide at most, and the hook would slow every one of them.
+    void map_bus(uint64_t start, uint64_t end, bool devices)
     {
         mmio_windows.push_back(std::make_unique<MmioWindow>(MmioWindow{this, start}));
         check(uc_mmio_map(uc, start, end - start, &Core::mmio_read, mmio_windows.back().get(), &Core::mmio_write,
                           mmio_windows.back().get()),
               "mapping the bus");
+        if (!devices)
+            return;
+        uc_hook h;
+        check(uc_hook_add(uc, &h, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE, reinterpret_cast<void *>(&Core::wide_access_hook),
+                          this, start, end - 1),
+              "hooking device accesses");
     }
 
     // DDR is plain memory except the ranges in `ddr_on_bus` (sorted, page-aligned), which
@@ -178,7 +180,7 @@ struct ImageRunner::Core {
                     throw std::logic_error("DDR ranges for the bus must be sorted and lie in one region each");
                 if (r.base > at)
                     check(uc_mem_map(uc, at, r.base - at, UC_PROT_ALL), "mapping DDR");
-                map_bus(r.base, r.base + r.size);
+                map_bus(r.base, r.base + r.size, false);
                 at = r.base + r.size;
             }
             if (at < base + size)
@@ -187,8 +189,9 @@ struct ImageRunner::Core {
         check(uc_mem_map(uc, kOcmBase, kOcmSize, UC_PROT_ALL), "mapping OCM");
         // Everything else the 42-bit physical space holds is the board's bus: the bus
         // answers for its devices and stops the run at an address nothing claims.
-        for (const Range &devices : kDeviceWindows)
-            map_bus(devices.base, devices.base + devices.size);
+        map_bus(kDdr0Base + kDdr0Size, kOcmBase, true);
+        map_bus(kOcmBase + kOcmSize, kDdr1Base, true);
+        map_bus(kDdr1Base + kDdr1Size, kPhysicalTop, true);
     }
 
     void load()
@@ -218,10 +221,6 @@ struct ImageRunner::Core {
               "hooking SYS");
         check(uc_hook_add(uc, &h, UC_HOOK_INTR, reinterpret_cast<void *>(&Core::interrupt_hook), this, 1, 0),
               "hooking exceptions");
-        for (const Range &devices : kDeviceWindows)
-            check(uc_hook_add(uc, &h, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE, reinterpret_cast<void *>(&Core::wide_access_hook),
-                              this, devices.base, devices.base + devices.size - 1),
-                  "hooking device accesses");
         check(uc_hook_add(uc, &h, UC_HOOK_MEM_UNMAPPED, reinterpret_cast<void *>(&Core::unmapped_hook), this, 1, 0),
               "hooking unmapped accesses");
         // Instruction words in the image's code: where the core stops for good, where
