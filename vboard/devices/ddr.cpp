@@ -167,19 +167,27 @@ bool Ddr::touches_data_fault(uint64_t address, unsigned size) const
     return false;
 }
 
-void Ddr::check_response(uint64_t address, unsigned size, const std::function<std::string()> &access) const
+bool Ddr::responds(uint64_t address, unsigned size) const
 {
     for (const DdrFault &f : faults_) {
         if (f.kind == DdrFault::Kind::NoResponse && overlaps(address & kWordMask, address + size - 1, f))
-            throw CoreStopped{"data abort at " + hex(address), access() + " (DDR does not respond)"};
+            return false;
     }
+    return true;
+}
+
+void Ddr::check_response(uint64_t address, unsigned size, const char *transfer) const
+{
+    if (!responds(address, size))
+        throw CoreStopped{"data abort at " + hex(address), std::to_string(size) + "-byte " + transfer + " (DDR does not respond)"};
 }
 
 void Ddr::check_response(uint64_t address, unsigned size, bool is_write, uint64_t value) const
 {
-    check_response(address, size, [&] {
-        return std::to_string(size * 8) + "-bit " + (is_write ? "write of " + hex(value) : "read");
-    });
+    if (!responds(address, size)) {
+        const std::string access = std::to_string(size * 8) + "-bit " + (is_write ? "write of " + hex(value) : "read");
+        throw CoreStopped{"data abort at " + hex(address), access + " (DDR does not respond)"};
+    }
 }
 
 uint64_t Ddr::read_stored(uint64_t address, unsigned size) const
@@ -232,7 +240,7 @@ void Ddr::write(uint64_t address, unsigned size, uint64_t value)
 
 void Ddr::fill_line(uint64_t line_address, uint8_t *line, unsigned bytes)
 {
-    check_response(line_address, bytes, [&] { return std::to_string(bytes) + "-byte line fill"; });
+    check_response(line_address, bytes, "line fill");
     for (unsigned at = 0; at < bytes; at += 4) {
         const auto stored = static_cast<uint32_t>(read_stored(line_address + at, 4));
         const uint32_t seen = faulty_word(line_address + at, stored, false);
@@ -243,7 +251,7 @@ void Ddr::fill_line(uint64_t line_address, uint8_t *line, unsigned bytes)
 
 void Ddr::write_back_line(uint64_t line_address, const uint8_t *line, unsigned bytes)
 {
-    check_response(line_address, bytes, [&] { return std::to_string(bytes) + "-byte line write-back"; });
+    check_response(line_address, bytes, "line write-back");
     // Word by word: a shorted address line may send each word elsewhere.
     for (unsigned at = 0; at < bytes; at += 4)
         std::memcpy(storage_for(routed(line_address + at)), line + at, 4);

@@ -96,10 +96,11 @@ private:
     // `single_beat`: a read of its own, not part of a line fill.
     uint32_t faulty_word(uint64_t word_address, uint32_t stored, bool single_beat) const;
     bool touches_data_fault(uint64_t address, unsigned size) const;
-    // Stops the run with a data abort when [address, address + size) reaches a range that
-    // never responds; `access` says what the access was.
-    void check_response(uint64_t address, unsigned size, const std::function<std::string()> &access) const;
+    bool responds(uint64_t address, unsigned size) const;
+    // Stop the run with a data abort when [address, address + size) reaches a range that
+    // never responds: a core's access, or a cache's line `transfer`.
     void check_response(uint64_t address, unsigned size, bool is_write, uint64_t value) const;
+    void check_response(uint64_t address, unsigned size, const char *transfer) const;
     uint64_t read_stored(uint64_t address, unsigned size) const;
     uint64_t read_uncached(uint64_t address, unsigned size);
     void fill_line(uint64_t line_address, uint8_t *line, unsigned bytes);
