@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -146,23 +147,18 @@ struct ImageRunner::Core {
     struct MmioWindow {
         Core *core;
         uint64_t base;
+        bool devices;
     };
 
     // `devices`: a window of device registers, whose 64-bit accesses are made whole (see
-    // wide_access). DDR on the bus is left to the halves: the firmware's DDR accesses are
-    // 32 bits wide at most, and the hook would slow every one of them.
+    // the wide accesses below). DDR on the bus is left to the halves: the firmware's DDR
+    // accesses are 32 bits wide at most, and the look at the instruction would slow each.
     void map_bus(uint64_t start, uint64_t end, bool devices)
     {
-        mmio_windows.push_back(std::make_unique<MmioWindow>(MmioWindow{this, start}));
+        mmio_windows.push_back(std::make_unique<MmioWindow>(MmioWindow{this, start, devices}));
         check(uc_mmio_map(uc, start, end - start, &Core::mmio_read, mmio_windows.back().get(), &Core::mmio_write,
                           mmio_windows.back().get()),
               "mapping the bus");
-        if (!devices)
-            return;
-        uc_hook h;
-        check(uc_hook_add(uc, &h, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE, reinterpret_cast<void *>(&Core::wide_access_hook),
-                          this, start, end - 1),
-              "hooking device accesses");
     }
 
     // DDR is plain memory except the ranges in `ddr_on_bus` (sorted, page-aligned), which
@@ -447,9 +443,14 @@ struct ImageRunner::Core {
         take_exception(kEcInstructionAbortSameEl, fsc, pc, pc, "instruction abort at " + hex(pc));
     }
 
+    struct AccessUnderWay {
+        uint64_t pc;
+        std::optional<DataAccess> access; // none when no instruction of the block matches
+    };
+
     // The emulated core brings its PC up to date only at the start of a block; the access
     // under way is the first load or store from there that reaches `address`.
-    uint64_t access_pc(uint64_t address) const
+    AccessUnderWay access_under_way(uint64_t address) const
     {
         const uint64_t start = reg(UC_ARM64_REG_PC);
         for (uint64_t pc = start; pc < start + 4 * kBlockScanLimit; pc += 4) {
@@ -457,10 +458,12 @@ struct ImageRunner::Core {
                 return general_register(n, stack_pointer);
             });
             if (access && address >= access->address && address - access->address < kLargestAccess)
-                return pc;
+                return AccessUnderWay{pc, access};
         }
-        return start;
+        return AccessUnderWay{start, std::nullopt};
     }
+
+    uint64_t access_pc(uint64_t address) const { return access_under_way(address).pc; }
 
     // With the MMU on, an access that the live tables leave invalid is a translation
     // fault: it never reaches the bus. The instruction still completes in the emulated
@@ -621,41 +624,69 @@ struct ImageRunner::Core {
     // ---- whole 64-bit device accesses -------------------------------------------------
 
     // The emulator hands an MMIO region at most 4 bytes at a time, so a 64-bit load or
-    // store reaches the MMIO callbacks as two 32-bit halves, which a register of 64 bits
-    // (GICR_TYPER) would see as two accesses. Its memory hook sees the whole access first:
-    // the runner makes the one 64-bit bus access there, and the halves that follow only
-    // take their part of it. Narrower accesses reach the callbacks whole.
+    // store reaches the MMIO callbacks as two 32-bit halves, low half first, one right
+    // after the other, which a register of 64 bits (GICR_TYPER) would see as two accesses.
+    // At a device window's first half, the instruction under way tells whether it is one
+    // of 64 bits: then the read is made whole at once and the second half takes its part,
+    // or the write waits for its second half and is made whole then. (A memory hook would
+    // see the whole access, but any memory hook takes every memory access of the core
+    // model off its fast path.) Narrower accesses reach the callbacks whole.
     struct WideAccess {
         uint64_t address = 0;
-        uint64_t value = 0;     // what a read returned
-        unsigned bytes_left = 0; // of the halves still to come
+        uint64_t value = 0;   // a read: what it returned; a write: its low half
+        bool pending = false; // its second half is still to come
     };
 
-    void wide_access(uc_mem_type type, uint64_t address, int size, int64_t value)
+    // Whether the 4 bytes at `address` are the low half of a 64-bit access of the
+    // instruction under way (of one register, or of either register of a pair).
+    // A device register is polled from the same few blocks for the whole run: the answer for
+    // a block and an address is kept, as the code does not change.
+    bool starts_wide_access(uint64_t address)
     {
-        if (size != 8)
-            return;
-        if (type == UC_MEM_READ) {
-            wide = WideAccess{address, bus_read(address, 8), 8};
-        } else {
-            bus_write(address, 8, static_cast<uint64_t>(value));
-            wide = WideAccess{address, 0, 8};
-        }
-    }
-
-    // Whether the callback's access at `address` is a half of the 64-bit access made.
-    bool half_of_wide(uint64_t address, unsigned size)
-    {
-        if (wide.bytes_left == 0 || address - wide.address >= 8)
+        // Device memory takes no unaligned access.
+        if (address % 8 != 0)
             return false;
-        wide.bytes_left -= std::min(size, wide.bytes_left);
-        return true;
+        const std::pair<uint64_t, uint64_t> key{reg(UC_ARM64_REG_PC), address};
+        if (const auto known = wide_starts.find(key); known != wide_starts.end())
+            return known->second;
+        const std::optional<DataAccess> access = access_under_way(address).access;
+        const uint64_t at = access ? address - access->address : 0;
+        const bool wide_start = access && access->element_bytes == 8 && at % 8 == 0 && at < uint64_t{8} * access->elements;
+        wide_starts.emplace(key, wide_start);
+        return wide_start;
     }
 
-    uint64_t wide_part(uint64_t address, unsigned size) const
+    // The second half of a 64-bit access, if `address` is where it is due; any other access
+    // ends a wide one whose second half never came (its first half stopped the core).
+    bool second_half(uint64_t address)
     {
-        const uint64_t value = wide.value >> (8 * (address - wide.address));
-        return size >= 8 ? value : value & ((1ULL << (8 * size)) - 1);
+        const bool due = wide.pending && address == wide.address + 4;
+        wide.pending = false;
+        return due;
+    }
+
+    uint64_t device_read(uint64_t address, unsigned size)
+    {
+        if (second_half(address))
+            return wide.value >> 32;
+        if (size == 4 && starts_wide_access(address)) {
+            wide = WideAccess{address, bus_read(address, 8), true};
+            return wide.value & 0xFFFFFFFF;
+        }
+        return bus_read(address, size);
+    }
+
+    void device_write(uint64_t address, unsigned size, uint64_t value)
+    {
+        if (second_half(address)) {
+            bus_write(wide.address, 8, (value << 32) | wide.value);
+            return;
+        }
+        if (size == 4 && starts_wide_access(address)) {
+            wide = WideAccess{address, value & 0xFFFFFFFF, true};
+            return;
+        }
+        bus_write(address, size, value);
     }
 
     bool unmapped(uc_mem_type type, uint64_t address, int size)
@@ -710,20 +741,16 @@ struct ImageRunner::Core {
     {
         const auto *w = static_cast<MmioWindow *>(window);
         const uint64_t address = w->base + offset;
-        if (w->core->half_of_wide(address, size))
-            return w->core->wide_part(address, size);
-        return w->core->bus_read(address, size);
+        return w->devices ? w->core->device_read(address, size) : w->core->bus_read(address, size);
     }
     static void mmio_write(uc_engine *, uint64_t offset, unsigned size, uint64_t value, void *window)
     {
         const auto *w = static_cast<MmioWindow *>(window);
         const uint64_t address = w->base + offset;
-        if (!w->core->half_of_wide(address, size))
+        if (w->devices)
+            w->core->device_write(address, size, value);
+        else
             w->core->bus_write(address, size, value);
-    }
-    static void wide_access_hook(uc_engine *, uc_mem_type type, uint64_t address, int size, int64_t value, void *self)
-    {
-        static_cast<Core *>(self)->wide_access(type, address, size, value);
     }
     static void stop_point_hook(uc_engine *, uint64_t address, uint32_t, void *self)
     {
@@ -884,6 +911,7 @@ struct ImageRunner::Core {
 
     AttributeEntry attributes;
     WideAccess wide;
+    std::map<std::pair<uint64_t, uint64_t>, bool> wide_starts; // by block start and address
 
     std::exception_ptr pending; // what ends the run, raised inside a hook
     bool restart_wanted = false;
