@@ -75,10 +75,13 @@ Board::Board(const Scenario &scenario) : scenario_(scenario)
     cpu_.set_affinity(scenario.cpu.cluster, scenario.cpu.core);
     cpu_.poke(SysReg::currentel, uint64_t{scenario.cpu.el & 3} << 2);
     if (!scenario.image.empty()) {
-        // Healthy DDR stays the core model's own memory; where a fault acts, the model answers.
+        // Healthy DDR stays the core model's own memory. With a fault set, the model answers
+        // for all of it: any access may evict a line that a fault acts on.
         std::vector<iss::ImageRunner::Range> ddr_on_bus;
-        for (const Ddr::Range &r : ddr_.faulty_ranges(iss::ImageRunner::kPageSize))
-            ddr_on_bus.push_back(iss::ImageRunner::Range{r.base, r.size});
+        if (ddr_.has_faults()) {
+            for (const Ddr::Range &r : Ddr::kRegions)
+                ddr_on_bus.push_back(iss::ImageRunner::Range{r.base, r.size});
+        }
         image_runner_ =
             std::make_unique<iss::ImageRunner>(scenario.image, bus_, cpu_, ddr_on_bus);
     } else {
@@ -155,6 +158,13 @@ AxiGpio &Board::gpio(uint64_t base)
             return *gpio;
     }
     throw std::out_of_range("no GPIO block at this base");
+}
+
+bool Board::ddr_cacheable(uint64_t address) const
+{
+    if (!cpu_.data_cache_on())
+        return false;
+    return !image_runner_ || image_runner_->maps_write_back(address);
 }
 
 iss::ImageRunner &Board::image_runner()

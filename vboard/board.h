@@ -108,6 +108,11 @@ private:
     void run_firmware_guarded();
     std::string stall_reason() const;
     void wire_ospi();
+    // Whether the core's access to DDR at `address` goes through its data cache now: the
+    // cache on and, in an image run, the address mapped write-back by the live tables (the
+    // firmware compiled into the virtual board runs as the boot code leaves it, with DDR
+    // mapped write-back).
+    bool ddr_cacheable(uint64_t address) const;
     // Bytes a bus master other than the core writes to memory: host memory above the
     // platform's range, else the image's memory or the bus.
     void write_memory(uint64_t address, const std::vector<uint8_t> &bytes);
@@ -134,7 +139,7 @@ private:
     OctalFlash flash_{clock_, scenario_.ospi};
     OspiController ospi_{clock_, flash_, scenario_.ospi,
                          [this](uint64_t address, const std::vector<uint8_t> &bytes) { write_memory(address, bytes); }};
-    Ddr ddr_{scenario_.ddr, [this] { return cpu_.data_cache_on(); }};
+    Ddr ddr_{scenario_.ddr, cpu_.data_cache(), [this](uint64_t address) { return ddr_cacheable(address); }};
     std::vector<std::pair<uint64_t, std::unique_ptr<AxiGpio>>> gpios_;
     std::unique_ptr<OperatorAgent> operator_;
     std::unique_ptr<iss::ImageRunner> image_runner_;

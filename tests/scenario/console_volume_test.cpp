@@ -50,11 +50,12 @@ Streamed stream_cli(const std::string &args)
 
 TEST(ConsoleVolume, CliStreamsAMillionLinesAndTheReportKeepsHeadAndTail)
 {
-    // 0x16000 dead words: a line each in TEST0, TEST1 and TEST3 and three in TEST4, per pass.
+    // 0x17000 dead words: a line each in TEST0 and TEST1 and three in TEST4 in both passes,
+    // and one in TEST3 in pass B (pass A reads its blocks back from the data cache).
     // Some 80 MB at 115200 baud take about two hours of virtual time: past the default watchdog.
     const std::string scenario = write_temp_file(
         "dead.json",
-        R"({"batches": [8], "watchdog_s": 10000, "ddr": {"faults": [{"kind": "dead", "from": "0x800000000", "to": "0x800057FFC"}]}})");
+        R"({"batches": [8], "watchdog_s": 10000, "ddr": {"faults": [{"kind": "dead", "from": "0x800000000", "to": "0x80005BFFC"}]}})");
     const std::string report_path = temp_path("volume.json");
     const Streamed out = stream_cli("--scenario " + scenario + " --json " + report_path);
     const auto report = nlohmann::json::parse(std::ifstream(report_path));

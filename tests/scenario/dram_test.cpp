@@ -1,6 +1,8 @@
 // The DRAM test on the virtual board: the whole console of the test for a healthy board
 // and for each DDR fault, the verdict, the caches left off, and the same console from the
-// image on the core model.
+// image on the core model. With the data cache on (the region checks of a first run, pass
+// A) a read-back that the cache still holds never reaches DDR: a fault shows only where a
+// line was written back and filled again, as the 8 MiB sweeps do.
 #include "image_run.h"
 #include "scenario_run.h"
 
@@ -10,6 +12,7 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -128,9 +131,6 @@ DdrFault uncached(uint64_t address, uint32_t mask)
 
 constexpr const char *kRegionChecksPass = "\t\t32-bit test: PASSED!\n\r\t\t16-bit test: PASSED!\n\r\t\t 8-bit test: PASSED!\n\r";
 constexpr const char *kRegionChecksFail = "\t\t32-bit test: FAILED!\n\r\t\t16-bit test: FAILED!\n\r\t\t 8-bit test: FAILED!\n\r";
-// Bit 0 stuck at 1 from 0x120: the 32-bit check's word there holds 0x4A, even; the 16-
-// and 8-bit checks hold odd values in every element it touches.
-constexpr const char *kRegionChecks32Fails = "\t\t32-bit test: FAILED!\n\r\t\t16-bit test: PASSED!\n\r\t\t 8-bit test: PASSED!\n\r";
 
 // The top word dead: every test that reaches it says so, TEST2 at the end of each probe's
 // round (the top word is the last probe).
@@ -157,6 +157,14 @@ PassErrors low_words_stuck_high()
     return e;
 }
 
+// The sweeps only, as the cache leaves them: TEST2 and TEST3 read back from the cache.
+PassErrors sweeps_only(PassErrors e)
+{
+    e[2].clear();
+    e[3].clear();
+    return e;
+}
+
 // Bit 0 stuck at 0 in the same four words and in the high block's first word: TEST1 and
 // TEST4 see all five, TEST3 the ones that should hold all ones, the high block first.
 PassErrors words_stuck_low()
@@ -170,6 +178,16 @@ PassErrors words_stuck_low()
     }
     e[3] = noise_error(3, 1, 0x8007FFFC4, 0xFFFFFFFF, 0xFFFFFFFE) + noise_error(1, 2, kBase + 0x120, 0xFFFFFFFF, 0xFFFFFFFE) +
            noise_error(1, 3, kBase + 0x128, 0xFFFFFFFF, 0xFFFFFFFE);
+    return e;
+}
+
+// Address lines 4 and 23 shorted, with the cache on: TEST2's probes stay in the cache,
+// each in a line of its own; TEST4's lines reach DDR as they are evicted, the top word's
+// last, and its fill reads what the line of 0x800000010 left in the shared cell.
+PassErrors lines_4_and_23_shorted_cached()
+{
+    PassErrors e;
+    e[4] = inverse_error(1, kHigh, 0xFF7FFFFF, 0xFFFFFFEF);
     return e;
 }
 
@@ -197,23 +215,25 @@ const std::vector<Case> &cases()
 {
     static const std::vector<Case> all = {
         {"healthy", {}, kRegionChecksPass, kRegionChecksPass, {}, 0, {}, 0},
-        {"top word dead", {dead(kHigh, kHigh)}, kRegionChecksPass, kRegionChecksPass, top_word_dead(), 26, top_word_dead(), 26},
-        {"bit stuck at 1", {stuck(kBase + 0x120, kBase + 0x12C, 0, 1)}, kRegionChecksPass, kRegionChecks32Fails, low_words_stuck_high(), 6,
-         low_words_stuck_high(), 6},
+        {"top word dead", {dead(kHigh, kHigh)}, kRegionChecksPass, kRegionChecksPass, sweeps_only(top_word_dead()), 3,
+         top_word_dead(), 26},
+        // The region checks of a first run read back from the cache: they pass.
+        {"bit stuck at 1", {stuck(kBase + 0x120, kBase + 0x12C, 0, 1)}, kRegionChecksPass, kRegionChecksPass,
+         sweeps_only(low_words_stuck_high()), 4, low_words_stuck_high(), 6},
         {"bit stuck at 0",
          {stuck(kBase + 0x120, kBase + 0x12C, 0, 0), stuck(0x8007FFFC4, 0x8007FFFC4, 0, 0)},
          kRegionChecksPass,
-         kRegionChecksFail, // the four words lie in the first 4 KiB of region 1, every element there odd
-         words_stuck_low(),
-         13,
+         kRegionChecksPass, // the four words lie in the first 4 KiB of region 1, which the cache serves
+         sweeps_only(words_stuck_low()),
+         10,
          words_stuck_low(),
          13},
-        {"shorted address lines", {shorted(4, 23)}, kRegionChecksPass, kRegionChecksPass, lines_4_and_23_shorted(), 3,
+        {"shorted address lines", {shorted(4, 23)}, kRegionChecksPass, kRegionChecksPass, lines_4_and_23_shorted_cached(), 1,
          lines_4_and_23_shorted(), 3},
         {"uncached only", {uncached(kBase + 0x240, 1)}, kRegionChecksPass, kRegionChecksPass, {}, 0, uncached_word(), 4},
-        {"region 0 checks fail",
+        {"region 0 checks served from the cache",
          {stuck(0x0, 0x0, 0, 0)},
-         kRegionChecksFail,
+         kRegionChecksPass,
          kRegionChecksPass,
          {},
          0,
@@ -263,6 +283,31 @@ INSTANTIATE_TEST_SUITE_P(Scenario, Dram, testing::ValuesIn(cases()), [](const te
     std::replace_if(name.begin(), name.end(), [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) == 0; }, '_');
     return name;
 });
+
+// Bit 0 of DDR's first word stuck at 0: a first run's quick checks of region 0 read back
+// from the cache and pass; the DRAM test leaves the caches off, so a second run's checks
+// read DDR and fail. Neither changes the verdict.
+TEST(DramRegionChecks, PassServedFromTheCacheOnAFirstRunAndFailUncachedOnASecond)
+{
+    for (const bool image : {false, true}) {
+        if (image && !firmware_image_built())
+            continue;
+        Scenario s;
+        s.batches = {0x8, 0x8};
+        s.ddr.faults = {stuck(0x0, 0x0, 0, 0)};
+        const RunReport r = run_scenario(image ? on_image(s) : s);
+        ASSERT_FALSE(r.stopped) << r.stopped->reason << " at " << r.stopped->where;
+        const std::string region0 = "\t\t\tSize: 2000000000 bytes \n\r";
+        const size_t first = r.console.find(region0);
+        const size_t second = r.console.find(region0, first + 1);
+        ASSERT_NE(second, std::string::npos) << (image ? "image" : "host");
+        EXPECT_EQ(r.console.substr(first + region0.size(), std::strlen(kRegionChecksPass)), kRegionChecksPass);
+        EXPECT_EQ(r.console.substr(second + region0.size(), std::strlen(kRegionChecksFail)), kRegionChecksFail);
+        ASSERT_EQ(r.batches.size(), 2U);
+        EXPECT_EQ(r.batches[0].result, 0x80000000U);
+        EXPECT_EQ(r.batches[1].result, 0x80000000U);
+    }
+}
 
 // A range that never answers stops the core at the first access, in TEST0's fill.
 TEST(DramNoResponse, StopsTheRunAtTheFirstAccessSayingWhere)

@@ -188,6 +188,28 @@ TEST(ImageBoot, SetsUpEl3AndCleansTheCachesBeforeMain)
         true);
 }
 
+// What the data cache may hold, as the live tables map it: both DDR regions are write-back,
+// OCM is normal non-cacheable and the device regions are device memory.
+TEST(ImageBoot, TheTablesLeaveOnlyDdrCacheable)
+{
+    SKIP_UNLESS_FIRMWARE_IMAGE_BUILT();
+    run_image_and_inspect(
+        short_batch(),
+        [](Board &board) {
+            EXPECT_FALSE(board.image_runner().maps_write_back(0x800000000)) << "the MMU is off at reset";
+            board.image_runner().stop_at(board.image_runner().symbol("main"));
+        },
+        [](Board &board, const RunReport &r) {
+            ASSERT_FALSE(r.stopped) << r.stopped->reason;
+            const vboard::iss::ImageRunner &image = board.image_runner();
+            for (const uint64_t ddr : {0x0ULL, 0x7FFFFFFCULL, 0x800000000ULL, 0x97FFFFFFCULL})
+                EXPECT_TRUE(image.maps_write_back(ddr)) << std::hex << ddr;
+            for (const uint64_t other : {0xBBF00000ULL, 0xF1920000ULL, 0x80000000ULL, 0xB8000000ULL})
+                EXPECT_FALSE(image.maps_write_back(other)) << std::hex << other;
+            EXPECT_TRUE(image.maps_write_back(0x800000040)) << "after a miss elsewhere, the same block again";
+        });
+}
+
 struct BootStatusCase {
     uint32_t word;
     bool cleared;

@@ -139,6 +139,29 @@ void Cpu::maintain(Maintenance op, uint64_t operand)
     pacer_.other_access();
     if (trace_.wants_processor_events())
         trace_.record(TraceEntry{clock_.now(), TraceEntry::Kind::Maintenance, 0, 0, operand, maintenance_name(op)});
+    // Cleaning to the point of unification (DC CVAU) stops at level 1 on this core, before
+    // the modelled level; the instruction cache and the TLBs hold nothing of DDR's data.
+    struct DataCacheOp {
+        Maintenance op;
+        DataCache::LineOp line_op;
+        bool by_set_way;
+    };
+    static constexpr DataCacheOp kDataCacheOps[] = {
+        {Maintenance::DcIsw, DataCache::LineOp::Invalidate, true},
+        {Maintenance::DcCsw, DataCache::LineOp::Clean, true},
+        {Maintenance::DcCisw, DataCache::LineOp::CleanInvalidate, true},
+        {Maintenance::DcIvac, DataCache::LineOp::Invalidate, false},
+        {Maintenance::DcCvac, DataCache::LineOp::Clean, false},
+        {Maintenance::DcCivac, DataCache::LineOp::CleanInvalidate, false},
+    };
+    for (const DataCacheOp &d : kDataCacheOps) {
+        if (d.op != op)
+            continue;
+        if (d.by_set_way)
+            data_cache_.by_set_way(d.line_op, operand);
+        else
+            data_cache_.by_address(d.line_op, operand);
+    }
 }
 
 } // namespace vboard

@@ -1,13 +1,14 @@
 // The application core as the firmware sees it through system registers: the generic
-// The application core as the firmware sees it through system registers: the generic
 // timer (a read of CNTPCT_EL0 moves virtual time by the pacer's step), the affinity
 // register, the debug communications channel, and plain storage for the control
-// registers (the cache enables of SCTLR_EL3 among them). Barriers and maintenance
-// operations are logged to the trace.
+// registers (the cache enables of SCTLR_EL3 among them), and the last-level data cache.
+// Barriers and maintenance operations are logged to the trace; the data-cache operations
+// act on the cache.
 #pragma once
 
 #include "core/clock.h"
 #include "core/count_source.h"
+#include "core/data_cache.h"
 #include "core/debug_channel.h"
 #include "core/pacer.h"
 #include "core/run_control.h"
@@ -67,6 +68,9 @@ public:
     static constexpr uint64_t kCcsidrL1Data = 0x701FE00A;
     static constexpr uint64_t kCcsidrL1Instruction = 0x201FE012;
     static constexpr uint64_t kCcsidrL2 = 0x707FE07A;
+    // The cache model keeps the last level: it alone decides what reaches DDR and what a
+    // read is served from (level 1 is inclusive in it), and it is the point of coherency.
+    static constexpr unsigned kModelledCacheLevel = 1; // level 2, as set/way operands count
     // SCTLR_EL3 cache enables (Arm ARM D17.2.118): C, data and unified; I, instruction.
     static constexpr uint64_t kSctlrC = 1ULL << 2;
     static constexpr uint64_t kSctlrI = 1ULL << 12;
@@ -81,7 +85,12 @@ public:
     uint64_t read(SysReg reg, uint64_t site = 0);
     void write(SysReg reg, uint64_t value);
     void barrier(Barrier kind);
+    // Logs the operation; the data-cache ones act on the last-level cache.
     void maintain(Maintenance op, uint64_t operand);
+
+    // The last-level data cache, between the core and DDR; it holds lines only once the
+    // DDR model attaches to it.
+    DataCache &data_cache() { return data_cache_; }
 
     // The caches as the firmware last set SCTLR_EL3.
     bool data_cache_on() const { return (regs_[static_cast<unsigned>(SysReg::sctlr_el3)] & kSctlrC) != 0; }
@@ -105,6 +114,7 @@ private:
     CountSource &counter_;
     DebugChannel &debug_channel_;
     std::array<uint64_t, static_cast<unsigned>(SysReg::count_)> regs_{};
+    DataCache data_cache_{DataCache::Geometry::from_ccsidr(kCcsidrL2), kModelledCacheLevel};
 };
 
 } // namespace vboard

@@ -1,4 +1,5 @@
-// DDR model: sparse storage in 64 KiB pages, and the faults applied on the way in and out.
+// DDR model: sparse storage in 64 KiB pages, the faults applied on the way in and out,
+// and the core's data cache in front of it while a fault is set.
 #include "devices/ddr.h"
 #include "numbers.h"
 
@@ -44,8 +45,22 @@ private:
     std::string name_;
 };
 
-Ddr::Ddr(const DdrConfig &config, std::function<bool()> data_cache_on)
-    : faults_(config.faults), data_cache_on_(std::move(data_cache_on))
+// The memory side of the cache: whole lines, in bursts.
+class Ddr::LinePort : public LineMemory {
+public:
+    explicit LinePort(Ddr &ddr) : ddr_(ddr) {}
+    void fill(uint64_t line_address, uint8_t *line, unsigned bytes) override { ddr_.fill_line(line_address, line, bytes); }
+    void write_back(uint64_t line_address, const uint8_t *line, unsigned bytes) override
+    {
+        ddr_.write_back_line(line_address, line, bytes);
+    }
+
+private:
+    Ddr &ddr_;
+};
+
+Ddr::Ddr(const DdrConfig &config, DataCache &cache, std::function<bool(uint64_t)> cacheable)
+    : faults_(config.faults), cache_(cache), cacheable_(std::move(cacheable)), line_port_(std::make_unique<LinePort>(*this))
 {
     uint64_t total = 0;
     for (const Range &r : kRegions)
@@ -57,6 +72,10 @@ Ddr::Ddr(const DdrConfig &config, std::function<bool()> data_cache_on)
     }
     for (unsigned i = 0; i < regions_.size(); ++i)
         regions_[i] = std::make_unique<RegionDevice>(*this, i);
+    // Healthy memory reads back what was written whether a cache holds it or not: only a
+    // fault makes the cache visible, and only then is it worth its cost.
+    if (!faults_.empty())
+        cache_.attach(*line_port_);
 }
 
 Ddr::~Ddr() = default;
@@ -89,14 +108,11 @@ uint8_t *Ddr::storage_for(uint64_t address)
 
 HostSpan Ddr::host_span(uint64_t address) const
 {
-    // A shorted line may send any address elsewhere.
-    if (!short_masks_.empty())
+    // With a fault set, every access meets the cache: a healthy page's accesses still
+    // decide which lines it evicts.
+    if (!faults_.empty())
         return {};
     const uint64_t page = address / kPageSize * kPageSize;
-    for (const DdrFault &f : faults_) {
-        if (overlaps(page, page + kPageSize - 1, f))
-            return {};
-    }
     uint8_t *data = stored_at(page);
     if (data == nullptr)
         return {};
@@ -113,7 +129,7 @@ uint64_t Ddr::routed(uint64_t address) const
     return address;
 }
 
-uint32_t Ddr::faulty_word(uint64_t word_address, uint32_t stored) const
+uint32_t Ddr::faulty_word(uint64_t word_address, uint32_t stored, bool single_beat) const
 {
     uint32_t value = stored;
     for (const DdrFault &f : faults_) {
@@ -124,7 +140,7 @@ uint32_t Ddr::faulty_word(uint64_t word_address, uint32_t stored) const
             value = ~stored;
             break;
         case DdrFault::Kind::UncachedOnly:
-            if (!data_cache_on_())
+            if (single_beat)
                 value ^= f.xor_mask;
             break;
         default:
@@ -151,14 +167,26 @@ bool Ddr::touches_data_fault(uint64_t address, unsigned size) const
     return false;
 }
 
-void Ddr::check_response(uint64_t address, unsigned size, bool is_write, uint64_t value) const
+bool Ddr::responds(uint64_t address, unsigned size) const
 {
     for (const DdrFault &f : faults_) {
-        if (f.kind == DdrFault::Kind::NoResponse && overlaps(address & kWordMask, address + size - 1, f)) {
-            const std::string access =
-                std::to_string(size * 8) + "-bit " + (is_write ? "write of " + hex(value) : "read");
-            throw CoreStopped{"data abort at " + hex(address), access + " (DDR does not respond)"};
-        }
+        if (f.kind == DdrFault::Kind::NoResponse && overlaps(address & kWordMask, address + size - 1, f))
+            return false;
+    }
+    return true;
+}
+
+void Ddr::check_response(uint64_t address, unsigned size, const char *transfer) const
+{
+    if (!responds(address, size))
+        throw CoreStopped{"data abort at " + hex(address), std::to_string(size) + "-byte " + transfer + " (DDR does not respond)"};
+}
+
+void Ddr::check_response(uint64_t address, unsigned size, bool is_write, uint64_t value) const
+{
+    if (!responds(address, size)) {
+        const std::string access = std::to_string(size * 8) + "-bit " + (is_write ? "write of " + hex(value) : "read");
+        throw CoreStopped{"data abort at " + hex(address), access + " (DDR does not respond)"};
     }
 }
 
@@ -175,6 +203,13 @@ uint64_t Ddr::read(uint64_t address, unsigned size)
     if (faults_.empty())
         return read_stored(address, size);
     check_response(address, size, false, 0);
+    if (cacheable_(address))
+        return cache_.read(address, size);
+    return read_uncached(address, size);
+}
+
+uint64_t Ddr::read_uncached(uint64_t address, unsigned size)
+{
     if (!touches_data_fault(address, size))
         return read_stored(address, size);
     // Word by word, so each 32-bit word gets its own faults, then the bytes asked for.
@@ -182,7 +217,7 @@ uint64_t Ddr::read(uint64_t address, unsigned size)
     const uint64_t first = address & kWordMask;
     for (uint64_t word = first; word < address + size; word += 4) {
         const auto stored = static_cast<uint32_t>(read_stored(word, 4));
-        const uint32_t seen = faulty_word(word, stored);
+        const uint32_t seen = faulty_word(word, stored, true);
         faulted_reads_ += seen != stored;
         std::memcpy(bytes + (word - first), &seen, 4);
     }
@@ -193,9 +228,33 @@ uint64_t Ddr::read(uint64_t address, unsigned size)
 
 void Ddr::write(uint64_t address, unsigned size, uint64_t value)
 {
-    if (!faults_.empty())
+    if (!faults_.empty()) {
         check_response(address, size, true, value);
+        if (cacheable_(address)) {
+            cache_.write(address, size, value);
+            return;
+        }
+    }
     std::memcpy(storage_for(routed(address)), &value, size);
+}
+
+void Ddr::fill_line(uint64_t line_address, uint8_t *line, unsigned bytes)
+{
+    check_response(line_address, bytes, "line fill");
+    for (unsigned at = 0; at < bytes; at += 4) {
+        const auto stored = static_cast<uint32_t>(read_stored(line_address + at, 4));
+        const uint32_t seen = faulty_word(line_address + at, stored, false);
+        faulted_reads_ += seen != stored;
+        std::memcpy(line + at, &seen, 4);
+    }
+}
+
+void Ddr::write_back_line(uint64_t line_address, const uint8_t *line, unsigned bytes)
+{
+    check_response(line_address, bytes, "line write-back");
+    // Word by word: a shorted address line may send each word elsewhere.
+    for (unsigned at = 0; at < bytes; at += 4)
+        std::memcpy(storage_for(routed(line_address + at)), line + at, 4);
 }
 
 uint32_t Ddr::stored32(uint64_t address) const
@@ -204,29 +263,6 @@ uint32_t Ddr::stored32(uint64_t address) const
     if (const uint8_t *at = stored_at(address))
         std::memcpy(&value, at, 4);
     return value;
-}
-
-std::vector<Ddr::Range> Ddr::faulty_ranges(uint64_t granule) const
-{
-    std::vector<Range> ranges;
-    for (const DdrFault &f : faults_) {
-        if (f.kind == DdrFault::Kind::ShortedAddressBits) {
-            // Any address may be reached through a shorted line.
-            ranges.assign(kRegions.begin(), kRegions.end());
-            return ranges;
-        }
-        const uint64_t base = f.from / granule * granule;
-        ranges.push_back(Range{base, (f.to + 4 + granule - 1) / granule * granule - base});
-    }
-    std::sort(ranges.begin(), ranges.end(), [](const Range &a, const Range &b) { return a.base < b.base; });
-    std::vector<Range> merged;
-    for (const Range &r : ranges) {
-        if (!merged.empty() && r.base <= merged.back().base + merged.back().size)
-            merged.back().size = std::max(merged.back().size, r.base + r.size - merged.back().base);
-        else
-            merged.push_back(r);
-    }
-    return merged;
 }
 
 nlohmann::json Ddr::report() const

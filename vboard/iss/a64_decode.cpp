@@ -53,13 +53,15 @@ std::optional<DataAccess> data_access(uint32_t insn, uint64_t pc, const Register
     if (bits(insn, 31, 31) == 0 && bits(insn, 29, 24) >> 1 == 0b00110)
         return DataAccess{reg(rn, true), bits(insn, 22, 22) == 0};
 
-    // Exclusive and ordered loads and stores: address in Xn|SP; L is bit 22.
+    // Exclusive and ordered loads and stores: address in Xn|SP; L is bit 22; size in bits
+    // 31:30, o1 (bit 21) set for a pair.
     if (bits(insn, 29, 24) == 0b001000)
-        return DataAccess{reg(rn, true), bits(insn, 22, 22) == 0};
+        return DataAccess{reg(rn, true), bits(insn, 22, 22) == 0, 1U << bits(insn, 31, 30), bits(insn, 21, 21) + 1U};
 
     // Load register (literal): PC-relative, a read.
     if (bits(insn, 29, 27) == 0b011 && bits(insn, 25, 24) == 0b00)
-        return DataAccess{pc + static_cast<uint64_t>(sign_extend(bits(insn, 23, 5), 19) * 4), false};
+        return DataAccess{pc + static_cast<uint64_t>(sign_extend(bits(insn, 23, 5), 19) * 4), false,
+                          vector ? 4U << bits(insn, 31, 30) : (bits(insn, 31, 30) == 0b01 ? 8U : 4U)};
 
     // Load and store pairs: bits 24:23 select no-allocate, post-index, offset, pre-index.
     if (bits(insn, 29, 27) == 0b101) {
@@ -67,7 +69,7 @@ std::optional<DataAccess> data_access(uint32_t insn, uint64_t pc, const Register
         const unsigned scale = vector ? 2 + opc : (opc == 0b10 ? 3 : 2);
         const bool post_index = bits(insn, 24, 23) == 0b01;
         const int64_t offset = post_index ? 0 : sign_extend(bits(insn, 21, 15), 7) * (int64_t{1} << scale);
-        return DataAccess{reg(rn, true) + static_cast<uint64_t>(offset), bits(insn, 22, 22) == 0};
+        return DataAccess{reg(rn, true) + static_cast<uint64_t>(offset), bits(insn, 22, 22) == 0, 1U << scale, 2};
     }
 
     // Load and store register, every addressing form.
@@ -76,21 +78,22 @@ std::optional<DataAccess> data_access(uint32_t insn, uint64_t pc, const Register
         const uint32_t opc = bits(insn, 23, 22);
         const unsigned scale = vector && (opc & 0b10) ? 4 : size;
         const bool is_write = vector ? (opc & 0b01) == 0 : opc == 0b00;
+        const unsigned bytes = 1U << scale;
         const uint64_t base = reg(rn, true);
         if (bits(insn, 25, 24) == 0b01) // unsigned immediate offset, scaled
-            return DataAccess{base + (uint64_t{bits(insn, 21, 10)} << scale), is_write};
+            return DataAccess{base + (uint64_t{bits(insn, 21, 10)} << scale), is_write, bytes};
         if (bits(insn, 21, 21) == 0) {
             // 00 unscaled, 01 post-index, 10 unprivileged, 11 pre-index
             const bool post_index = bits(insn, 11, 10) == 0b01;
             const int64_t offset = post_index ? 0 : sign_extend(bits(insn, 20, 12), 9);
-            return DataAccess{base + static_cast<uint64_t>(offset), is_write};
+            return DataAccess{base + static_cast<uint64_t>(offset), is_write, bytes};
         }
         if (bits(insn, 11, 10) == 0b10) { // register offset
             const unsigned shift = bits(insn, 12, 12) ? scale : 0;
             return DataAccess{base + extended_register(reg(bits(insn, 20, 16), false), bits(insn, 15, 13), shift),
-                              is_write};
+                              is_write, bytes};
         }
-        return DataAccess{base, true}; // atomic memory operations read and write at Xn|SP
+        return DataAccess{base, true, bytes}; // atomic memory operations read and write at Xn|SP
     }
     return std::nullopt;
 }

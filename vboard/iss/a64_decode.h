@@ -17,6 +17,10 @@ bool uses_fp_simd(uint32_t insn);
 struct DataAccess {
     uint64_t address; // the first byte the instruction accesses
     bool is_write;
+    // Bytes of each register it loads or stores (a pair: of each of the two); 0 for the
+    // SIMD structure accesses, which no device access uses.
+    unsigned element_bytes = 0;
+    unsigned elements = 1;
 };
 
 // Reads general-purpose register n (0 to 30); n == 31 is the stack pointer when

@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -71,6 +72,17 @@ constexpr uint64_t kCptrTfp = 1ULL << 10;
 
 constexpr uint64_t kSctlrM = 1ULL << 0; // stage 1 translation on
 constexpr uint64_t kTcrT0szMask = 0x3F;
+
+// Stage 1 block and page descriptors (Arm ARM D8.3): AttrIndx in bits 4:2 picks a byte of
+// MAIR_EL3, whose high nibble is the outer and low nibble the inner attribute
+// (Arm ARM D17.2.97): outer 0 is device memory; an inner 0b01RW or 0b11RW, other than
+// non-cacheable 0b0100, is write-back.
+constexpr unsigned kAttrIndxShift = 2;
+constexpr uint64_t kAttrIndxMask = 0x7;
+constexpr unsigned kInnerWriteBackBit = 0x4;
+constexpr unsigned kInnerNonCacheable = 0x4;
+// Bytes a block or page descriptor of each level of a 4 KiB-granule walk covers.
+constexpr uint64_t kBlockBytes[] = {1ULL << 39, 1ULL << 30, 1ULL << 21, 1ULL << 12};
 
 // Instruction words
 constexpr uint32_t kInsnBranchToSelf = 0x14000000; // b .
@@ -135,11 +147,15 @@ struct ImageRunner::Core {
     struct MmioWindow {
         Core *core;
         uint64_t base;
+        bool devices;
     };
 
-    void map_bus(uint64_t start, uint64_t end)
+    // `devices`: a window of device registers, whose 64-bit accesses are made whole (see
+    // the wide accesses below). DDR on the bus is left to the halves: the firmware's DDR
+    // accesses are 32 bits wide at most, and the look at the instruction would slow each.
+    void map_bus(uint64_t start, uint64_t end, bool devices)
     {
-        mmio_windows.push_back(std::make_unique<MmioWindow>(MmioWindow{this, start}));
+        mmio_windows.push_back(std::make_unique<MmioWindow>(MmioWindow{this, start, devices}));
         check(uc_mmio_map(uc, start, end - start, &Core::mmio_read, mmio_windows.back().get(), &Core::mmio_write,
                           mmio_windows.back().get()),
               "mapping the bus");
@@ -160,7 +176,7 @@ struct ImageRunner::Core {
                     throw std::logic_error("DDR ranges for the bus must be sorted and lie in one region each");
                 if (r.base > at)
                     check(uc_mem_map(uc, at, r.base - at, UC_PROT_ALL), "mapping DDR");
-                map_bus(r.base, r.base + r.size);
+                map_bus(r.base, r.base + r.size, false);
                 at = r.base + r.size;
             }
             if (at < base + size)
@@ -169,9 +185,9 @@ struct ImageRunner::Core {
         check(uc_mem_map(uc, kOcmBase, kOcmSize, UC_PROT_ALL), "mapping OCM");
         // Everything else the 42-bit physical space holds is the board's bus: the bus
         // answers for its devices and stops the run at an address nothing claims.
-        map_bus(kDdr0Base + kDdr0Size, kOcmBase);
-        map_bus(kOcmBase + kOcmSize, kDdr1Base);
-        map_bus(kDdr1Base + kDdr1Size, kPhysicalTop);
+        map_bus(kDdr0Base + kDdr0Size, kOcmBase, true);
+        map_bus(kOcmBase + kOcmSize, kDdr1Base, true);
+        map_bus(kDdr1Base + kDdr1Size, kPhysicalTop, true);
     }
 
     void load()
@@ -289,6 +305,12 @@ struct ImageRunner::Core {
     void apply(SysReg written, uint64_t value)
     {
         switch (written) {
+        case SysReg::sctlr_el3:
+        case SysReg::ttbr0_el3:
+        case SysReg::tcr_el3:
+        case SysReg::mair_el3:
+            attributes = AttributeEntry{};
+            break;
         case SysReg::cptr_el3:
             set_fp_trap((value & kCptrTfp) != 0);
             break;
@@ -368,6 +390,33 @@ struct ImageRunner::Core {
                            va, [this](uint64_t address) { return read_physical64(address); });
     }
 
+    // ---- memory attributes ------------------------------------------------------------
+
+    // What the last walk for an attribute found, as a TLB entry keeps it: it stands until
+    // the translation registers change or a TLB invalidation.
+    struct AttributeEntry {
+        uint64_t base = 0;
+        uint64_t size = 0; // 0: no entry
+        bool write_back = false;
+    };
+
+    bool maps_write_back(uint64_t address)
+    {
+        if ((cpu.peek(SysReg::sctlr_el3) & kSctlrM) == 0)
+            return false;
+        if (address - attributes.base >= attributes.size) {
+            const WalkResult w = walk(address);
+            const uint64_t size = w.mapped ? kBlockBytes[w.level] : kPageSize;
+            const auto index = static_cast<unsigned>((w.descriptor >> kAttrIndxShift) & kAttrIndxMask);
+            const auto attribute = static_cast<unsigned>(cpu.peek(SysReg::mair_el3) >> (8 * index)) & 0xFF;
+            const unsigned inner = attribute & 0xF;
+            const bool normal = (attribute >> 4) != 0;
+            attributes = AttributeEntry{address / size * size, size,
+                                        w.mapped && normal && (inner & kInnerWriteBackBit) != 0 && inner != kInnerNonCacheable};
+        }
+        return attributes.write_back;
+    }
+
     uint64_t general_register(unsigned n, bool stack_pointer) const
     {
         if (n == 31)
@@ -394,9 +443,14 @@ struct ImageRunner::Core {
         take_exception(kEcInstructionAbortSameEl, fsc, pc, pc, "instruction abort at " + hex(pc));
     }
 
+    struct AccessUnderWay {
+        uint64_t pc;
+        std::optional<DataAccess> access; // none when no instruction of the block matches
+    };
+
     // The emulated core brings its PC up to date only at the start of a block; the access
     // under way is the first load or store from there that reaches `address`.
-    uint64_t access_pc(uint64_t address) const
+    AccessUnderWay access_under_way(uint64_t address) const
     {
         const uint64_t start = reg(UC_ARM64_REG_PC);
         for (uint64_t pc = start; pc < start + 4 * kBlockScanLimit; pc += 4) {
@@ -404,10 +458,12 @@ struct ImageRunner::Core {
                 return general_register(n, stack_pointer);
             });
             if (access && address >= access->address && address - access->address < kLargestAccess)
-                return pc;
+                return AccessUnderWay{pc, access};
         }
-        return start;
+        return AccessUnderWay{start, std::nullopt};
     }
+
+    uint64_t access_pc(uint64_t address) const { return access_under_way(address).pc; }
 
     // With the MMU on, an access that the live tables leave invalid is a translation
     // fault: it never reaches the bus. The instruction still completes in the emulated
@@ -487,9 +543,12 @@ struct ImageRunner::Core {
             const std::optional<Maintenance> op = classify_sys(SysEncoding{cp.op0, cp.op1, cp.crn, cp.crm, cp.op2});
             if (!op)
                 return 0;
-            // Neither caches nor TLBs are modelled: the model logs the operation. The EL3
-            // TLB operations do not exist at EL1, where the core steps over them.
+            // The CPU model logs the operation and applies the data-cache ones to its cache;
+            // the TLB operations drop the memory attributes kept here. The EL3 TLB
+            // operations do not exist at EL1, where the core steps over them.
             cpu.maintain(*op, cp.val);
+            if (*op == Maintenance::TlbiAlle3 || *op == Maintenance::TlbiAlle3is)
+                attributes = AttributeEntry{};
             if (cp.op1 == kSysOp1El3 && !stopping())
                 set_reg(UC_ARM64_REG_PC, reg(UC_ARM64_REG_PC) + 4);
             return 1;
@@ -562,6 +621,74 @@ struct ImageRunner::Core {
         }
     }
 
+    // ---- whole 64-bit device accesses -------------------------------------------------
+
+    // The emulator hands an MMIO region at most 4 bytes at a time, so a 64-bit load or
+    // store reaches the MMIO callbacks as two 32-bit halves, low half first, one right
+    // after the other, which a register of 64 bits (GICR_TYPER) would see as two accesses.
+    // At a device window's first half, the instruction under way tells whether it is one
+    // of 64 bits: then the read is made whole at once and the second half takes its part,
+    // or the write waits for its second half and is made whole then. (A memory hook would
+    // see the whole access, but any memory hook takes every memory access of the core
+    // model off its fast path.) Narrower accesses reach the callbacks whole.
+    struct WideAccess {
+        uint64_t address = 0;
+        uint64_t value = 0;   // a read: what it returned; a write: its low half
+        bool pending = false; // its second half is still to come
+    };
+
+    // Whether the 4 bytes at `address` are the low half of a 64-bit access of the
+    // instruction under way (of one register, or of either register of a pair).
+    // A device register is polled from the same few blocks for the whole run: the answer for
+    // a block and an address is kept, as the code does not change.
+    bool starts_wide_access(uint64_t address)
+    {
+        // Device memory takes no unaligned access.
+        if (address % 8 != 0)
+            return false;
+        const std::pair<uint64_t, uint64_t> key{reg(UC_ARM64_REG_PC), address};
+        if (const auto known = wide_starts.find(key); known != wide_starts.end())
+            return known->second;
+        const std::optional<DataAccess> access = access_under_way(address).access;
+        const uint64_t at = access ? address - access->address : 0;
+        const bool wide_start = access && access->element_bytes == 8 && at % 8 == 0 && at < uint64_t{8} * access->elements;
+        wide_starts.emplace(key, wide_start);
+        return wide_start;
+    }
+
+    // The second half of a 64-bit access, if `address` is where it is due; any other access
+    // ends a wide one whose second half never came (its first half stopped the core).
+    bool second_half(uint64_t address)
+    {
+        const bool due = wide.pending && address == wide.address + 4;
+        wide.pending = false;
+        return due;
+    }
+
+    uint64_t device_read(uint64_t address, unsigned size)
+    {
+        if (second_half(address))
+            return wide.value >> 32;
+        if (size == 4 && starts_wide_access(address)) {
+            wide = WideAccess{address, bus_read(address, 8), true};
+            return wide.value & 0xFFFFFFFF;
+        }
+        return bus_read(address, size);
+    }
+
+    void device_write(uint64_t address, unsigned size, uint64_t value)
+    {
+        if (second_half(address)) {
+            bus_write(wide.address, 8, (value << 32) | wide.value);
+            return;
+        }
+        if (size == 4 && starts_wide_access(address)) {
+            wide = WideAccess{address, value & 0xFFFFFFFF, true};
+            return;
+        }
+        bus_write(address, size, value);
+    }
+
     bool unmapped(uc_mem_type type, uint64_t address, int size)
     {
         const uint64_t pc = reg(UC_ARM64_REG_PC);
@@ -613,12 +740,17 @@ struct ImageRunner::Core {
     static uint64_t mmio_read(uc_engine *, uint64_t offset, unsigned size, void *window)
     {
         const auto *w = static_cast<MmioWindow *>(window);
-        return w->core->bus_read(w->base + offset, size);
+        const uint64_t address = w->base + offset;
+        return w->devices ? w->core->device_read(address, size) : w->core->bus_read(address, size);
     }
     static void mmio_write(uc_engine *, uint64_t offset, unsigned size, uint64_t value, void *window)
     {
         const auto *w = static_cast<MmioWindow *>(window);
-        w->core->bus_write(w->base + offset, size, value);
+        const uint64_t address = w->base + offset;
+        if (w->devices)
+            w->core->device_write(address, size, value);
+        else
+            w->core->bus_write(address, size, value);
     }
     static void stop_point_hook(uc_engine *, uint64_t address, uint32_t, void *self)
     {
@@ -777,6 +909,10 @@ struct ImageRunner::Core {
     uc_engine *uc;
     std::vector<std::unique_ptr<MmioWindow>> mmio_windows;
 
+    AttributeEntry attributes;
+    WideAccess wide;
+    std::map<std::pair<uint64_t, uint64_t>, bool> wide_starts; // by block start and address
+
     std::exception_ptr pending; // what ends the run, raised inside a hook
     bool restart_wanted = false;
 
@@ -817,6 +953,8 @@ ImageRunner::~ImageRunner() = default;
 void ImageRunner::run() { core_->run(); }
 
 void ImageRunner::attach_debugger(Debugger &debugger) { core_->attach(debugger); }
+
+bool ImageRunner::maps_write_back(uint64_t address) const { return core_->maps_write_back(address); }
 
 const ElfImage &ImageRunner::image() const { return core_->image; }
 

@@ -61,6 +61,11 @@ public:
     // the PC and its function}.
     void stop_stalled(std::string reason);
 
+    // Whether the image's live translation tables map `address` as normal memory that is
+    // inner write-back, so that a data access there may be cached (never with the MMU off,
+    // where every data access is Device-nGnRnE).
+    bool maps_write_back(uint64_t address) const;
+
     // Test-side handles.
     const ElfImage &image() const;
     uint64_t symbol(std::string_view name) const; // std::out_of_range if the image lacks it

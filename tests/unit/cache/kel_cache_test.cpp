@@ -3,6 +3,7 @@
 #include "attached_board.h"
 
 #include "kel_cache.h"
+#include "kel_io.h"
 #include "kreg.h"
 
 #include <gtest/gtest.h>
@@ -188,6 +189,45 @@ TEST_F(CacheMaintenance, InstructionCacheInvalidatesEverythingThenWritesTheBit)
     Kel_ICacheDisable();
     EXPECT_EQ(recorded(), invalidate + Strings{"MSR sctlr_el3 " + hex(kOtherBits | kC)})
         << "disabling an instruction cache that is off still invalidates it";
+}
+
+} // namespace kel_cache_test
+
+namespace kel_cache_test {
+
+// What the cache holds against what DDR holds, with a DDR fault set far away so that the
+// board's data cache is engaged: the firmware's operations move the data as on the board.
+struct CachedDdr : testing::Test {
+    static vboard::Scenario with_fault()
+    {
+        vboard::Scenario s;
+        s.ddr.faults = {vboard::DdrFault{vboard::DdrFault::Kind::Dead, 0x900000000, 0x900000000, 0, 0, {}, 0}};
+        return s;
+    }
+    AttachedBoard b{with_fault()};
+    vboard::Ddr &ddr() { return b.board.ddr(); }
+};
+
+TEST_F(CachedDdr, TurningTheDataCacheOffLeavesDdrHoldingEveryWrite)
+{
+    b.board.cpu().poke(SysReg::sctlr_el3, kC | kI);
+    for (uint64_t address = 0x800000000; address < 0x800000000 + 0x4000; address += 4)
+        Kel_Out32(address, static_cast<u32>(address));
+    EXPECT_EQ(ddr().stored32(0x800000100), 0U) << "the lines are dirty in the cache, DDR not written";
+    Kel_DCacheDisable();
+    for (uint64_t address = 0x800000000; address < 0x800000000 + 0x4000; address += 0x40)
+        ASSERT_EQ(ddr().stored32(address), static_cast<u32>(address)) << std::hex << address;
+    EXPECT_FALSE(b.board.cpu().data_cache().holds(0x800000000)) << "and the cache empty";
+}
+
+TEST_F(CachedDdr, TheRangeOperationPushesTheLinesOfItsRangeOnly)
+{
+    b.board.cpu().poke(SysReg::sctlr_el3, kC | kI);
+    Kel_Out32(0x800000040, 1);
+    Kel_Out32(0x800000080, 2);
+    Kel_DCacheInvalidateRange(0x800000044, 4);
+    EXPECT_EQ(ddr().stored32(0x800000040), 1U);
+    EXPECT_EQ(ddr().stored32(0x800000080), 0U) << "the next line stays in the cache";
 }
 
 } // namespace kel_cache_test

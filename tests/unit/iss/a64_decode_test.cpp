@@ -57,6 +57,8 @@ struct AccessCase {
     const char *text;
     uint64_t address;
     bool is_write;
+    unsigned element_bytes; // of each register; 0 for a SIMD structure access
+    unsigned elements;
 };
 
 void PrintTo(const AccessCase &c, std::ostream *os) { *os << c.text; }
@@ -65,36 +67,38 @@ class LoadStore : public testing::TestWithParam<AccessCase> {};
 
 constexpr uint64_t kPc = 0x40000;
 
-TEST_P(LoadStore, AddressAndDirection)
+TEST_P(LoadStore, AddressDirectionAndWidth)
 {
     const auto access = data_access(GetParam().word, kPc, reg);
     ASSERT_TRUE(access) << GetParam().text;
     EXPECT_EQ(access->address, GetParam().address) << GetParam().text;
     EXPECT_EQ(access->is_write, GetParam().is_write) << GetParam().text;
+    EXPECT_EQ(access->element_bytes, GetParam().element_bytes) << GetParam().text;
+    EXPECT_EQ(access->elements, GetParam().elements) << GetParam().text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     A64, LoadStore,
-    testing::Values(AccessCase{0xB9400041, "ldr w1, [x2]", 0x2000, false},
-                    AccessCase{0xF9400841, "ldr x1, [x2, #16]", 0x2010, false},
-                    AccessCase{0x39400C41, "ldrb w1, [x2, #3]", 0x2003, false},
-                    AccessCase{0x79000C41, "strh w1, [x2, #6]", 0x2006, true},
-                    AccessCase{0x3D800841, "str q1, [x2, #32]", 0x2020, true},
-                    AccessCase{0xF85F8041, "ldur x1, [x2, #-8]", 0x1FF8, false},
-                    AccessCase{0xF8408441, "ldr x1, [x2], #8 (post-index: the base itself)", 0x2000, false},
-                    AccessCase{0xF81F0C41, "str x1, [x2, #-16]!", 0x1FF0, true},
-                    AccessCase{0xF8637841, "ldr x1, [x2, x3, lsl #3]", 0x2000 + 0x3000 * 8, false},
-                    AccessCase{0xB864C841, "ldr w1, [x2, w4, sxtw]", 0x2000 - 4, false},
-                    AccessCase{0xB8645841, "ldr w1, [x2, w4, uxtw #2]", 0x2000 + 0xFFFFFFFCULL * 4, false},
-                    AccessCase{0xA97E0C41, "ldp x1, x3, [x2, #-32]", 0x1FE0, false},
-                    AccessCase{0xAD020440, "stp q0, q1, [x2, #64]", 0x2040, true},
-                    AccessCase{0xA8C10C41, "ldp x1, x3, [x2], #16", 0x2000, false},
-                    AccessCase{0x885F7C41, "ldxr w1, [x2]", 0x2000, false},
-                    AccessCase{0x8805FC41, "stlxr w5, w1, [x2]", 0x2000, true},
-                    AccessCase{0x58000801, "ldr x1, .+0x100 (literal)", kPc + 0x100, false},
-                    AccessCase{0x4C407040, "ld1 {v0.16b}, [x2]", 0x2000, false},
-                    AccessCase{0x4C9FA840, "st1 {v0.4s, v1.4s}, [x2], #32", 0x2000, true},
-                    AccessCase{0xB9000BE1, "str w1, [sp, #8]", 0x8008, true}),
+    testing::Values(AccessCase{0xB9400041, "ldr w1, [x2]", 0x2000, false, 4, 1},
+                    AccessCase{0xF9400841, "ldr x1, [x2, #16]", 0x2010, false, 8, 1},
+                    AccessCase{0x39400C41, "ldrb w1, [x2, #3]", 0x2003, false, 1, 1},
+                    AccessCase{0x79000C41, "strh w1, [x2, #6]", 0x2006, true, 2, 1},
+                    AccessCase{0x3D800841, "str q1, [x2, #32]", 0x2020, true, 16, 1},
+                    AccessCase{0xF85F8041, "ldur x1, [x2, #-8]", 0x1FF8, false, 8, 1},
+                    AccessCase{0xF8408441, "ldr x1, [x2], #8 (post-index: the base itself)", 0x2000, false, 8, 1},
+                    AccessCase{0xF81F0C41, "str x1, [x2, #-16]!", 0x1FF0, true, 8, 1},
+                    AccessCase{0xF8637841, "ldr x1, [x2, x3, lsl #3]", 0x2000 + 0x3000 * 8, false, 8, 1},
+                    AccessCase{0xB864C841, "ldr w1, [x2, w4, sxtw]", 0x2000 - 4, false, 4, 1},
+                    AccessCase{0xB8645841, "ldr w1, [x2, w4, uxtw #2]", 0x2000 + 0xFFFFFFFCULL * 4, false, 4, 1},
+                    AccessCase{0xA97E0C41, "ldp x1, x3, [x2, #-32]", 0x1FE0, false, 8, 2},
+                    AccessCase{0xAD020440, "stp q0, q1, [x2, #64]", 0x2040, true, 16, 2},
+                    AccessCase{0xA8C10C41, "ldp x1, x3, [x2], #16", 0x2000, false, 8, 2},
+                    AccessCase{0x885F7C41, "ldxr w1, [x2]", 0x2000, false, 4, 1},
+                    AccessCase{0x8805FC41, "stlxr w5, w1, [x2]", 0x2000, true, 4, 1},
+                    AccessCase{0x58000801, "ldr x1, .+0x100 (literal)", kPc + 0x100, false, 8, 1},
+                    AccessCase{0x4C407040, "ld1 {v0.16b}, [x2]", 0x2000, false, 0, 1},
+                    AccessCase{0x4C9FA840, "st1 {v0.4s, v1.4s}, [x2], #32", 0x2000, true, 0, 1},
+                    AccessCase{0xB9000BE1, "str w1, [sp, #8]", 0x8008, true, 4, 1}),
     [](const auto &param) { return "case" + std::to_string(param.index); });
 
 TEST(LoadStore, OtherInstructionsAccessNothing)

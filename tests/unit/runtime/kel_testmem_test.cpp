@@ -132,6 +132,9 @@ TEST_P(TestMemMismatch, FailsAtTheFirstBadElementAfterReadingUpToIt)
     s.ddr.faults.push_back(vboard::DdrFault{vboard::DdrFault::Kind::StuckBit, GetParam().stuck_word,
                                             GetParam().stuck_word, 31, 1, {}, 0});
     AttachedBoard b(s);
+    // Uncached, every read reaches DDR (with the data cache on, the read pass would be
+    // served from the lines the write pass left: the next test).
+    b.board.cpu().poke(vboard::SysReg::sctlr_el3, 0);
     b.board.trace().keep(true, vboard::Trace::Scope::BusOnly);
     EXPECT_EQ(Kel_TestMem32(reinterpret_cast<u32 *>(kDdr0), 1024, 0, KEL_TESTMEM_ALLMEMTESTS), -1);
     size_t writes = 0, reads = 0;
@@ -143,5 +146,21 @@ TEST_P(TestMemMismatch, FailsAtTheFirstBadElementAfterReadingUpToIt)
 
 INSTANTIATE_TEST_SUITE_P(Runtime, TestMemMismatch,
                          testing::Values(BadElement{0xFFC, 1024}, BadElement{0x0, 1}, BadElement{0x200, 129}));
+
+// The module does no cache maintenance: with the data cache on, its 4 KiB read pass is
+// served from the lines its write pass left in the cache, and a stuck bit goes unseen
+// until the lines reach DDR and come back.
+TEST(TestMemCached, ReadPassServedFromTheCachePassesOverAStuckBit)
+{
+    vboard::Scenario s;
+    s.ddr.faults.push_back(vboard::DdrFault{vboard::DdrFault::Kind::StuckBit, 0x200, 0x200, 31, 1, {}, 0});
+    AttachedBoard b(s);
+    EXPECT_EQ(Kel_TestMem32(reinterpret_cast<u32 *>(kDdr0), 1024, 0, KEL_TESTMEM_ALLMEMTESTS), 0);
+    b.board.cpu().maintain(vboard::Maintenance::DcCivac, 0x200);
+    EXPECT_EQ(Kel_TestMem32(reinterpret_cast<u32 *>(kDdr0), 1024, 0, KEL_TESTMEM_ALLMEMTESTS), 0)
+        << "written again, the line is back in the cache";
+    b.board.cpu().poke(vboard::SysReg::sctlr_el3, 0);
+    EXPECT_EQ(Kel_TestMem32(reinterpret_cast<u32 *>(kDdr0), 1024, 0, KEL_TESTMEM_ALLMEMTESTS), -1);
+}
 
 } // namespace kel_testmem_test

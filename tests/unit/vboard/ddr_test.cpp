@@ -1,7 +1,8 @@
-// DDR model: sparse storage, each fault as the memory shows it, the ranges an image run
-// routes through the model, and the scenario section's checks.
+// DDR model: sparse storage, each fault as the memory shows it, the core's data cache in
+// front of it while a fault is set, and the scenario section's checks.
 #include "devices/ddr.h"
 #include "core/bus.h"
+#include "core/cpu.h"
 #include "core/run_control.h"
 #include "scenario_reader.h"
 
@@ -23,9 +24,15 @@ DdrConfig section(const std::string &text)
     return vboard::read_ddr_section(vboard::ScenarioReader("scenario f.json"), json::parse(text), "ddr");
 }
 
+// `cached`: the core's accesses go through its data cache (which only a fault engages);
+// off, they show the memory's own behaviour.
 struct Memory {
-    explicit Memory(const std::string &faults = "[]") : ddr(section(R"({"faults": )" + faults + "}"), [this] { return cached; }) {}
-    bool cached = true;
+    explicit Memory(const std::string &faults = "[]")
+        : ddr(section(R"({"faults": )" + faults + "}"), cache, [this](uint64_t) { return cached; })
+    {
+    }
+    bool cached = false;
+    vboard::DataCache cache{vboard::DataCache::Geometry::from_ccsidr(vboard::Cpu::kCcsidrL2), vboard::Cpu::kModelledCacheLevel};
     Ddr ddr;
 };
 
@@ -116,17 +123,17 @@ constexpr const char *kDead = R"([{"kind": "dead", "from": "0x800000000", "to": 
 
 INSTANTIATE_TEST_SUITE_P(
     Vboard, DdrFaults,
-    testing::Values(FaultCase{"stuck low, first word", kStuck, true, 0x800000010, 0xFFFFFFFF, 0xFFFFFFEF},
-                    FaultCase{"stuck low, last word", kStuck, true, 0x800000020, 0x10, 0x0},
-                    FaultCase{"stuck low, after the range", kStuck, true, 0x800000024, 0xFFFFFFFF, 0xFFFFFFFF},
-                    FaultCase{"stuck low, before the range", kStuck, true, 0x80000000C, 0xFFFFFFFF, 0xFFFFFFFF},
-                    FaultCase{"stuck high, one word", kStuckHigh, true, 0x800800000, 0x0, 0x80000000},
-                    FaultCase{"stuck high, next word", kStuckHigh, true, 0x800800004, 0x0, 0x0},
-                    FaultCase{"uncached only, cache on", kUncached, true, 0x800000100, 0x12345678, 0x12345678},
+    testing::Values(FaultCase{"stuck low, first word", kStuck, false, 0x800000010, 0xFFFFFFFF, 0xFFFFFFEF},
+                    FaultCase{"stuck low, last word", kStuck, false, 0x800000020, 0x10, 0x0},
+                    FaultCase{"stuck low, after the range", kStuck, false, 0x800000024, 0xFFFFFFFF, 0xFFFFFFFF},
+                    FaultCase{"stuck low, before the range", kStuck, false, 0x80000000C, 0xFFFFFFFF, 0xFFFFFFFF},
+                    FaultCase{"stuck high, one word", kStuckHigh, false, 0x800800000, 0x0, 0x80000000},
+                    FaultCase{"stuck high, next word", kStuckHigh, false, 0x800800004, 0x0, 0x0},
+                    FaultCase{"uncached only, through the cache", kUncached, true, 0x800000100, 0x12345678, 0x12345678},
                     FaultCase{"uncached only, cache off", kUncached, false, 0x800000100, 0x12345678, 0x12355678},
                     FaultCase{"uncached only, other word", kUncached, false, 0x800000104, 0x12345678, 0x12345678},
-                    FaultCase{"dead, complement", kDead, true, 0x8000000FC, 0x0F0F1234, 0xF0F0EDCB},
-                    FaultCase{"dead, past the range", kDead, true, 0x800000100, 0x0F0F1234, 0x0F0F1234}));
+                    FaultCase{"dead, complement", kDead, false, 0x8000000FC, 0x0F0F1234, 0xF0F0EDCB},
+                    FaultCase{"dead, past the range", kDead, false, 0x800000100, 0x0F0F1234, 0x0F0F1234}));
 
 TEST(Ddr, DeadWordsNeverWrittenReadAllOnesAndPartWordReadsSeeTheFault)
 {
@@ -214,24 +221,46 @@ TEST(Ddr, NoResponseStopsTheCoreNamingTheAccess)
     EXPECT_THROW(b.bus.read(0x800400010, 4), CoreStopped) << "again, once the page was read";
 }
 
-TEST(Ddr, FaultyRangesAreWholeMergedGranules)
+// The cache line holding a stuck word: written, read back from the cache, then pushed out
+// by 16 other lines of its set (64 KiB apart) and read again from memory.
+TEST(Ddr, ACacheHidesAFaultFromReadsItServesAndNotFromALineFilledAgain)
 {
-    Memory m(R"([{"kind": "dead", "from": "0x800001000", "to": "0x800001FFC"},
-                 {"kind": "stuck_bit", "from": "0x800001ffc", "to": "0x800002000", "bit": 0, "value": 1},
-                 {"kind": "uncached_only", "address": "0x10", "xor": 1}])");
-    const std::vector<Ddr::Range> ranges = m.ddr.faulty_ranges(0x1000);
-    ASSERT_EQ(ranges.size(), 2U);
-    EXPECT_EQ(ranges[0].base, 0x0U);
-    EXPECT_EQ(ranges[0].size, 0x1000U);
-    EXPECT_EQ(ranges[1].base, 0x800001000U);
-    EXPECT_EQ(ranges[1].size, 0x2000U);
+    Memory m(kStuck);
+    m.cached = true;
+    m.ddr.write(0x800000010, 4, 0xFFFFFFFF);
+    EXPECT_EQ(m.ddr.read(0x800000010, 4), 0xFFFFFFFFU) << "served from the line written";
+    EXPECT_EQ(m.ddr.stored32(0x800000010), 0U) << "write-back: memory not written yet";
+    for (uint64_t other = 1; other <= 16; ++other)
+        m.ddr.read(0x800000010 + other * 0x10000, 4);
+    EXPECT_EQ(m.ddr.stored32(0x800000010), 0xFFFFFFFFU) << "the eviction wrote the line back";
+    EXPECT_EQ(m.ddr.read(0x800000010, 4), 0xFFFFFFEFU) << "the fill reads the stuck bit";
+    m.cached = false;
+    m.ddr.write(0x800000020, 4, 0x10);
+    EXPECT_EQ(m.ddr.read(0x800000020, 4), 0U) << "uncached accesses bypass the cache";
+}
 
-    Memory shorted(R"([{"kind": "shorted_address_bits", "bits": [2, 30]}])");
-    const std::vector<Ddr::Range> all = shorted.ddr.faulty_ranges(0x1000);
-    ASSERT_EQ(all.size(), 2U) << "a short can move any access: all of DDR";
-    EXPECT_EQ(all[1].base + all[1].size, 0x980000000U);
+// A cleaned line reaches memory through the shorted lines, word by word.
+TEST(Ddr, WriteBacksGoWhereTheShortedLinesSendEachWord)
+{
+    Memory m(R"([{"kind": "shorted_address_bits", "bits": [3, 20]}])");
+    m.cached = true;
+    m.ddr.write(0x800000008, 4, 0xAAAA0001);
+    m.ddr.write(0x800000000, 4, 0xBBBB0002);
+    EXPECT_EQ(m.ddr.stored32(0x800100008), 0U);
+    m.cache.by_address(vboard::DataCache::LineOp::CleanInvalidate, 0x800000000);
+    EXPECT_EQ(m.ddr.stored32(0x800100008), 0xAAAA0001U);
+    EXPECT_EQ(m.ddr.stored32(0x800000000), 0xBBBB0002U);
+    EXPECT_EQ(m.ddr.read(0x800100000, 4), 0xAAAA0001U) << "bit 20 alone reaches the same word";
+}
 
-    EXPECT_TRUE(Memory().ddr.faulty_ranges(0x1000).empty());
+TEST(Ddr, HealthyMemoryLeavesTheCacheOut)
+{
+    Memory healthy;
+    healthy.cached = true;
+    healthy.ddr.write(0x800000000, 4, 5);
+    EXPECT_FALSE(healthy.cache.attached());
+    EXPECT_EQ(healthy.ddr.stored32(0x800000000), 5U);
+    EXPECT_TRUE(Memory(kDead).cache.attached());
 }
 
 struct BadSection {
