@@ -5,7 +5,8 @@
 // same linear window, the DMA-done and indirect-done status bits, and the PHY with its DLL
 // and a window of receive taps that sample correctly. The flash hangs on chip select 0.
 //
-// Timing: a STIG command completes at once; an indirect read completes (the DMA's DONE
+// Timing: a STIG command runs for the time its bits take at the programmed clock divider,
+// its status busy meanwhile; an indirect read completes (the DMA's DONE
 // bit, the engine's done bit, IDLE again) after the time its bytes take on the lines at
 // the programmed clock divider; an indirect write programs page by page, each page after
 // the part is ready again.
@@ -138,7 +139,8 @@ private:
     static unsigned lines(uint32_t field) { return 1U << (field & 3); }
     SpiCommand read_instruction(uint32_t address, size_t count) const;
     std::vector<uint8_t> transfer(const SpiCommand &command);
-    double transfer_us(const SpiCommand &command, unsigned instruction_lines) const;
+    void set_lines(SpiCommand &command, uint32_t instruction) const;
+    double transfer_us(const SpiCommand &command) const;
     bool flash_selected() const;
     bool captures_correctly(const SpiCommand &command) const;
 
@@ -175,6 +177,7 @@ private:
 
     bool reading_ = false;                  // an indirect read is on the lines
     bool writing_ = false;                  // an indirect write takes bytes or programs
+    bool stig_busy_ = false;                // a STIG command is on the lines
     std::vector<uint8_t> write_buffer_;     // bytes of the indirect write so far
     size_t write_next_ = 0;                 // next byte of it to program
     unsigned dma_reads_ = 0;

@@ -243,6 +243,40 @@ TEST(OspiTransfer, DirectAccessReadsThroughTheLinearWindowWithinItsSize)
     EXPECT_EQ(KOspiSbl_PollTransfer(&b.ospi, &outside), (u32)KST_FAILURE);
 }
 
+TEST(OspiTransfer, ReadInAProtocolTheFlashDoesNotUseForItsOpcodeSeesFloatingLines)
+{
+    OspiBoard b;
+    alignas(64) static u8 buffer[64];
+    std::memset(buffer, 0, sizeof buffer);
+    // The octal I/O read takes its address on eight lines; sent on one, the part does not
+    // recognise the command and drives nothing.
+    KOspiSbl_Msg m = read_msg(buffer, 64, KOSPISBL_READ_1_1_8, true, 0);
+    ASSERT_EQ(KOspiSbl_PollTransfer(&b.ospi, &m), (u32)KST_SUCCESS);
+    EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 64), std::vector<uint8_t>(64, 0xFF));
+    EXPECT_EQ(b.board.flash().misunderstood(), 1U);
+}
+
+TEST(OspiTransfer, StigCommandIsBusyForTheTimeItsBitsTakeAtTheProgrammedClock)
+{
+    OspiBoard b;
+    vboard::Bus &bus = b.board.bus();
+    // Read identification, 8 bytes, on one line: 8 instruction and 64 data cycles at
+    // 199998001 Hz / 12, 4.32 us; chip select 0 low.
+    bus.write(kOspiBase, 4, (b.reg(0x00) & ~0x3C00U) | (0xEU << 10));
+    bus.write(kCmdCtrl, 4, 0x9FF00000);
+    bus.write(kCmdCtrl, 4, 0x9FF00001);
+    const uint64_t start = b.board.clock().now();
+    EXPECT_EQ(b.reg(0x90) & 0x2U, 0x2U) << "executing";
+    EXPECT_EQ(b.reg(0x00) & 0x80000000U, 0U) << "not idle";
+    EXPECT_EQ(b.reg(0xA0), 0U) << "the data register holds no byte of this command yet";
+    b.board.clock().advance(start + vboard::VirtualClock::counts_from_us(4.0) - b.board.clock().now());
+    EXPECT_EQ(b.reg(0x90) & 0x2U, 0x2U) << "still executing at 4 us";
+    b.board.clock().advance(vboard::VirtualClock::counts_from_us(0.4));
+    EXPECT_EQ(b.reg(0x90) & 0x2U, 0U);
+    EXPECT_EQ(b.reg(0xA0), 0x1018BB20U);
+    EXPECT_EQ(b.reg(0xA4), 0x713B0044U);
+}
+
 TEST(OspiTransfer, WrongDummyCountReturnsShiftedData)
 {
     OspiBoard b;
