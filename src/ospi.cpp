@@ -277,17 +277,30 @@ static int FlashErase(KOspiSbl *OspiSblPtr, u32 Address, u32 ByteCount)
     return 0;
 }
 
-/* After a failure that may have left the boot sub-sector erased or holding the pattern:
- * one attempt to erase it, program the saved content and read it back. Says whether the
- * sub-sector holds its earlier content again. */
+/* Whether the boot sub-sector reads back as the content saved at the start. */
+static bool HoldsSavedContent(KOspiSbl *OspiSblPtr)
+{
+    if (FlashRead(OspiSblPtr, TEST_ADDRESS, DataBuf, SUB_SECTOR_SIZE) != 0) {
+        return false;
+    }
+    for (u32 Index = 0U; Index < SUB_SECTOR_SIZE; ++Index) {
+        if (DataBuf[Index] != SaveDataBuf[Index]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+/* After a failure that may have left the boot sub-sector erased or holding the pattern.
+ * A sub-sector that still holds its saved content is left alone: a failure before the
+ * erase took effect must not be what erases it. Otherwise one attempt to erase it, program
+ * the saved content and read it back. Says whether it holds its earlier content. */
 static void RestoreSubSector(KOspiSbl *OspiSblPtr)
 {
-    bool Restored = (FlashErase(OspiSblPtr, TEST_ADDRESS, SUB_SECTOR_SIZE) == 0) &&
-                    (FlashWrite(OspiSblPtr, TEST_ADDRESS, SaveDataBuf, SUB_SECTOR_SIZE) == 0) &&
-                    (FlashRead(OspiSblPtr, TEST_ADDRESS, DataBuf, SUB_SECTOR_SIZE) == 0);
-    for (u32 Index = 0U; Restored && (Index < SUB_SECTOR_SIZE); ++Index) {
-        Restored = DataBuf[Index] == SaveDataBuf[Index];
-    }
+    const bool Restored = HoldsSavedContent(OspiSblPtr) ||
+                          ((FlashErase(OspiSblPtr, TEST_ADDRESS, SUB_SECTOR_SIZE) == 0) &&
+                           (FlashWrite(OspiSblPtr, TEST_ADDRESS, SaveDataBuf, SUB_SECTOR_SIZE) == 0) &&
+                           HoldsSavedContent(OspiSblPtr));
     kel_printf(Restored ? "Flash original data restored\r\n" : "Flash original data not restored\r\n");
 }
 

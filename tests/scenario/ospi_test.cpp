@@ -157,8 +157,9 @@ std::vector<FailureRow> failure_rows()
          2 * kStatusWaitS, starts_with({}, 0xFF)},
         {"pattern_program_never_ready", faults({never_ready(After::Program, 5)}), "Flash write failed\r\n" + kNotRestored,
          true, 2 * kStatusWaitS, starts_with(pattern(40), 0xFF)},
-        {"read_back_dma_stuck", faults({of_kind(Kind::DmaStuck, 2)}), "Flash read failed\r\n" + kRestored, true, 10,
-         unchanged},
+        // The undrained read keeps the controller busy, so the restore cannot run.
+        {"read_back_dma_stuck", faults({of_kind(Kind::DmaStuck, 2)}), "Flash read failed\r\n" + kNotRestored, true, 10,
+         starts_with(pattern(kSubSector), 0xFF)},
         {"second_erase_never_ready", faults({never_ready(After::Erase, 2)}),
          "Flash erase sub sector failed\r\n" + kNotRestored, true, 2 * kStatusWaitS, starts_with({}, 0xFF)},
         {"write_back_never_ready", faults({never_ready(After::Program, 600)}),
@@ -192,6 +193,19 @@ TEST_P(OspiFailure, PrintsItsLineFailsAndLeavesTheFlashAsExpected)
 
 INSTANTIATE_TEST_SUITE_P(Ospi, OspiFailure, testing::ValuesIn(failure_rows()),
                          [](const auto &param) { return std::string(param.param.name); });
+
+TEST(OspiTest, RestoreLeavesASubSectorThatStillHoldsItsSavedContent)
+{
+    // A blank boot sub-sector and an erase after which the flash never gets ready: the
+    // sub-sector reads back as saved, so the restore neither erases nor programs it.
+    Scenario s = ospi({never_ready(After::Erase, 1)});
+    s.ospi.fill = 0xFF;
+    run_and_inspect(s, [](Board &board, const RunReport &r) {
+        EXPECT_EQ(test_output(r.console), kIdLine + "Flash erase failed\r\n" + kRestored);
+        EXPECT_EQ(board.flash().erases(), 1U);
+        EXPECT_EQ(board.flash().programs(), 0U);
+    });
+}
 
 // ---- the image gives what the host build gives ------------------------------------------
 

@@ -230,26 +230,53 @@ void OspiController::execute_stig(uint32_t control)
     });
 }
 
+// Whether the DMA takes the indirect read engine's data at all: only through the
+// controller's peripheral interface while the mux routes the controller to it, reading
+// from inside the engine's trigger range, with bursts that fit both that range and the
+// engine's SRAM partition and single requests no larger than a burst.
+bool OspiController::dma_takes_engine_data(unsigned number) const
+{
+    const uint64_t trigger_bytes = uint64_t{1} << std::min<uint32_t>(trigger_range_ & 0x1F, 31);
+    const uint64_t single = uint64_t{1} << (dma_periph_ & 0xF);
+    const uint64_t burst = uint64_t{1} << ((dma_periph_ >> 8) & 0xF);
+    const uint64_t partition_bytes = uint64_t{sram_partition_ & 0xFF} * 4;
+    const bool trigger_in_window = ahb_trigger_ >= kWindowBase && ahb_trigger_ < kWindowBase + kWindowSize;
+    const bool source_in_trigger_range = dma_src_ >= ahb_trigger_ && dma_src_ - uint64_t{ahb_trigger_} < trigger_bytes;
+    return (config_ & kConfigDmaInterface) != 0 && !linear_path_ && number != dma_stuck_nth_ && trigger_in_window &&
+           source_in_trigger_range && single <= burst && burst <= trigger_bytes && burst <= partition_bytes;
+}
+
+// The indirect read engine reads its bytes from the flash into its SRAM partition; the DMA
+// drains them to memory in whole requests, up to the size it was given. The DMA is done
+// once it has moved its size; the engine is done, and the controller idle, once the DMA
+// has drained all its bytes. Bytes nobody drains keep the engine busy until the
+// controller is reset, and a DMA given more than the engine reads waits for ever.
 void OspiController::start_indirect_read()
 {
     reading_ = true;
     const SpiCommand c = read_instruction(ind_read_start_, ind_read_bytes_);
     const std::vector<uint8_t> data = transfer(c);
     const unsigned number = ++dma_reads_;
-    // The DMA only takes the engine's data through its peripheral interface, and only
-    // while the mux routes the controller to it.
-    const bool delivers = (config_ & kConfigDmaInterface) != 0 && !linear_path_ && number != dma_stuck_nth_;
+    size_t drained = 0;
+    if (dma_takes_engine_data(number)) {
+        const size_t single = size_t{1} << (dma_periph_ & 0xF);
+        drained = std::min<size_t>(data.size(), dma_size_);
+        drained -= drained % single;
+    }
+    const bool engine_done = drained == data.size();
+    const bool dma_done = drained != 0 && drained == dma_size_;
     const uint64_t destination = (uint64_t{dma_dst_msb_} << 32) | dma_dst_;
-    const size_t count = std::min<size_t>(data.size(), dma_size_);
     clock_.schedule_in(VirtualClock::counts_from_us(transfer_us(c)),
-                       [this, data, delivers, destination, count] {
+                       [this, data, drained, engine_done, dma_done, destination] {
+                           if (drained != 0)
+                               memory_(destination, std::vector<uint8_t>(data.begin(), data.begin() + static_cast<long>(drained)));
+                           if (dma_done)
+                               dma_status_ |= kDmaDone;
+                           if (!engine_done)
+                               return;
                            reading_ = false;
                            ind_read_ctrl_ |= kIndOpsDone;
                            irq_status_ |= kIrqIndirectDone;
-                           if (!delivers)
-                               return;
-                           memory_(destination, std::vector<uint8_t>(data.begin(), data.begin() + static_cast<long>(count)));
-                           dma_status_ |= kDmaDone;
                        });
 }
 

@@ -8,8 +8,10 @@
 // Timing: a STIG command runs for the time its bits take at the programmed clock divider,
 // its status busy meanwhile; an indirect read completes (the DMA's DONE
 // bit, the engine's done bit, IDLE again) after the time its bytes take on the lines at
-// the programmed clock divider; an indirect write programs page by page, each page after
-// the part is ready again.
+// the programmed clock divider, provided the DMA's set-up agrees with the engine's (size,
+// source in the trigger range, burst and single requests, SRAM partition); bytes the DMA
+// does not drain keep the engine, and so the controller, busy until a reset. An indirect
+// write programs page by page, each page after the part is ready again.
 #pragma once
 
 #include "core/clock.h"
@@ -145,6 +147,7 @@ private:
     bool captures_correctly(const SpiCommand &command) const;
 
     void execute_stig(uint32_t control);
+    bool dma_takes_engine_data(unsigned number) const;
     void start_indirect_read();
     void start_indirect_write();
     void write_next_page();
