@@ -368,12 +368,14 @@ void OspiController::window_write(uint64_t offset, unsigned size, uint64_t value
     program(static_cast<uint32_t>(offset), bytes);
 }
 
-// The DLL: a reset with the PHY master running locks the loopback and the delay line; the
-// decoder reports the receive tap it applies.
+// The DLL: RESET clear holds it in reset; setting RESET releases it, and it locks (the
+// loopback and the delay line) only when its master was taken out of bypass before the
+// release. The decoder reports the receive tap it applies.
 void OspiController::write_phy(uint32_t value)
 {
     phy_config_ = value;
-    dll_lower_ = (dll_locks_ && (value & kPhyReset)) ? (kLoopbackLock | kDllLock) : 0;
+    const bool locks = (value & kPhyReset) != 0 && (phy_master_ & kPhyMasterBypass) == 0 && dll_locks_;
+    dll_lower_ = locks ? (kLoopbackLock | kDllLock) : 0;
     dll_upper_ = value & 0x7F;
 }
 

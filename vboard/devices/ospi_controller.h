@@ -82,6 +82,8 @@ public:
     static constexpr uint32_t kPhyReset = 1U << 30;
     static constexpr uint32_t kPhyResync = 1U << 31;
     static constexpr uint64_t kPhyMasterControl = 0xB8;
+    // The DLL master comes out of reset in bypass mode, where it never locks.
+    static constexpr uint32_t kPhyMasterBypass = 1U << 23;
     static constexpr uint64_t kDllObservableLower = 0xBC;
     static constexpr uint32_t kDllLock = 1U << 0;
     static constexpr uint32_t kLoopbackLock = 1U << 15;
@@ -175,7 +177,7 @@ private:
     uint32_t ind_write_ctrl_ = 0, ind_write_watermark_ = 0, ind_write_start_ = 0, ind_write_bytes_ = 0;
     uint32_t trigger_range_ = 0;
     uint32_t cmd_ctrl_ = 0, cmd_addr_ = 0, rd_data_[2] = {0, 0}, wr_data_[2] = {0, 0};
-    uint32_t phy_config_ = 0, phy_master_ = 0, dll_lower_ = 0, dll_upper_ = 0, opcode_ext_ = 0;
+    uint32_t phy_config_ = 0, phy_master_ = kPhyMasterBypass, dll_lower_ = 0, dll_upper_ = 0, opcode_ext_ = 0;
     uint32_t dma_src_ = 0, dma_dst_ = 0, dma_size_ = 0, dma_ctrl_ = 0, dma_status_ = 0, dma_enable_ = 0, dma_dst_msb_ = 0;
 
     bool reading_ = false;                  // an indirect read is on the lines
