@@ -204,7 +204,7 @@ TEST(OspiTest, RestoreLeavesASubSectorThatStillHoldsItsSavedContent)
         EXPECT_EQ(test_output(r.console), kIdLine + "Flash erase failed\r\n" + kRestored);
         EXPECT_EQ(board.flash().erases(), 1U);
         EXPECT_EQ(board.flash().programs(), 0U);
-    });
+    }, false);
 }
 
 // ---- the image gives what the host build gives ------------------------------------------
