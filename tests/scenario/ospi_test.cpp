@@ -3,6 +3,7 @@
 // with what the boot sub-sector holds afterwards and the restore attempt that follows a
 // failure between the first erase and the write-back.
 #include "image_run.h"
+#include "numbers.h"
 #include "scenario_run.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +90,28 @@ TEST(OspiTest, ContentFromTheScenarioIsWhatTheTestSavesAndPutsBack)
         EXPECT_EQ(board.flash().contents(0, kSubSector), std::vector<uint8_t>(kSubSector, 0xFF));
     });
 }
+
+// Every identification of the test's table is a flash the test knows how to erase and
+// program: each passes and leaves the boot sub-sector as it was.
+class OspiKnownFlash : public testing::TestWithParam<uint32_t> {};
+
+TEST_P(OspiKnownFlash, PassesAndKeepsTheBootSubSector)
+{
+    const uint32_t id = GetParam();
+    Scenario s = ospi();
+    s.ospi.flash_id = {static_cast<uint8_t>(id >> 16), static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id)};
+    run_and_inspect(s, [](Board &board, const RunReport &r) {
+        EXPECT_EQ(r.batches.at(0).result, 0x80000000U) << test_output(r.console);
+        EXPECT_TRUE(board.flash().subsector0_unchanged());
+        EXPECT_EQ(board.flash().erases(), 2U);
+        EXPECT_EQ(board.flash().programs(), 1024U);
+    }, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ospi, OspiKnownFlash,
+                         testing::Values(0x20BB18U, 0x20BA18U, 0x20BB19U, 0x20BA19U, 0x20BB20U, 0x20BA20U, 0x20BB21U,
+                                         0x20BA21U, 0x20BB22U, 0x20BA22U, 0x2C5B1CU),
+                         [](const auto &param) { return "id_" + vboard::hex(param.param); });
 
 // A row of the failure table and the fault that reaches it.
 struct FailureRow {
