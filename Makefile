@@ -1,6 +1,6 @@
 # Thin wrappers over the CMake presets. `make run ARGS="--run 0x1"` passes options to the
 # virtual board.
-.PHONY: all bootstrap host aarch64 host-sanitize fuzz-build sanitize-test run test fuzz bench approve coverage image clean
+.PHONY: all bootstrap host aarch64 host-sanitize fuzz-build sanitize-test run test fuzz bench approve coverage mutate image clean
 
 all: host
 
@@ -59,6 +59,14 @@ approve: host
 # build/coverage/report/index.html, and the figures on the terminal.
 coverage: bootstrap
 	@scripts/coverage
+
+# Mutation testing of the firmware's own code against the catalogue and the tests, on a
+# snapshot of the committed tree (not part of `make test`): MUTANTS mutants (default 40,
+# some 20 minutes) drawn with SEED; the report is build/mutate/report.txt.
+MUTANTS ?= 40
+SEED ?= 1
+mutate: bootstrap
+	@nice -n 19 scripts/mutate --mutants $(MUTANTS) --seed $(SEED)
 
 image: aarch64
 	@cmake --build --preset aarch64 --target image_size_report -- --quiet

@@ -21,8 +21,9 @@ static_assert(offsetof(KScuGic, UnhandledInterrupts) == 20U);
 extern u32 CpuId;
 
 /* KST_SUCCESS once the controller is up for this core (at once for a ready instance);
- * KST_FAILURE, with no register touched, when no redistributor frame serves the core.
- * EffectiveAddr is not used. */
+ * KST_FAILURE when no redistributor frame serves the core: the search has read the type
+ * register of every frame of the window, and nothing has been written. EffectiveAddr is
+ * not used. */
 s32 KScuGic_CfgInitialize(KScuGic *InstancePtr, KScuGic_Config *ConfigPtr, u32 EffectiveAddr);
 /* Disables the shared interrupts routed to this core; turns the distributor off when they
  * all are. */

@@ -71,27 +71,48 @@ static const FlashInfo FlashConfigTable[] = {
 #define FLASH_CONFIG_ROWS (sizeof(FlashConfigTable) / sizeof(FlashConfigTable[0]))
 static_assert(FLASH_CONFIG_ROWS == 11U);
 
-/* Every command is composed in FlashMsg[0]; fields a command does not set keep the
- * previous command's values, which the driver does not use for it. */
+/* Every command is composed in FlashMsg[0] (ComposeMessage); fields a command does not set
+ * keep the previous command's values, which the driver does not use for it. */
 static KOspiSbl_Msg FlashMsg[5];
 static u32 FCTIndex;
 /* DMA destinations: word aligned, and each on cache lines of its own. */
 alignas(64) static u8 DataBuf[SUB_SECTOR_SIZE];
 alignas(64) static u8 SaveDataBuf[SUB_SECTOR_SIZE];
 
+/* Composes one command in FlashMsg[0]: the fields every command sets, with its buffer as
+ * the source or destination of its direction. The caller adds the address and dummy
+ * cycles where the command has them. */
+static KOspiSbl_Msg *ComposeMessage(u8 Opcode, u32 Flags, u32 ByteCount, u8 Addrsize, u8 Addrvalid, u8 Proto,
+                                    u8 *Buffer)
+{
+    KOspiSbl_Msg *Msg = &FlashMsg[0];
+    Msg->Opcode = Opcode;
+    Msg->Flags = Flags;
+    Msg->ByteCount = ByteCount;
+    Msg->Addrsize = Addrsize;
+    Msg->Addrvalid = Addrvalid;
+    Msg->Proto = Proto;
+    if (Flags == FLASH_MSG_FLAG_RX) {
+        Msg->RxBfrPtr = Buffer;
+    } else {
+        Msg->TxBfrPtr = Buffer;
+    }
+    Msg->IsDDROpCode = 0U;
+    Msg->ExtendedOpcode = 0U;
+    return Msg;
+}
+
+/* 0 when the transfer succeeded, else 1. */
+static int SendMessage(KOspiSbl *OspiSblPtr, KOspiSbl_Msg *Msg)
+{
+    return (KOspiSbl_PollTransfer(OspiSblPtr, Msg) == (u32)KST_SUCCESS) ? 0 : 1;
+}
+
 static int WriteEnable(KOspiSbl *OspiSblPtr)
 {
-    FlashMsg[0].Opcode = WRITE_ENABLE_CMD;
-    FlashMsg[0].Flags = FLASH_MSG_FLAG_TX;
-    FlashMsg[0].ByteCount = 0U;
-    FlashMsg[0].Addr = 0U;
-    FlashMsg[0].Addrsize = 0U;
-    FlashMsg[0].Addrvalid = 0U;
-    FlashMsg[0].Proto = KOSPISBL_WRITE_1_1_1;
-    FlashMsg[0].TxBfrPtr = nullptr;
-    FlashMsg[0].IsDDROpCode = 0U;
-    FlashMsg[0].ExtendedOpcode = 0U;
-    return (int)KOspiSbl_PollTransfer(OspiSblPtr, &FlashMsg[0]);
+    KOspiSbl_Msg *Msg = ComposeMessage(WRITE_ENABLE_CMD, FLASH_MSG_FLAG_TX, 0U, 0U, 0U, KOSPISBL_WRITE_1_1_1, nullptr);
+    Msg->Addr = 0U;
+    return (int)KOspiSbl_PollTransfer(OspiSblPtr, Msg);
 }
 
 /* Polls the flag status register until the flash reports ready, about 1 s at most. */
@@ -99,17 +120,10 @@ static int GetFlashStatus(KOspiSbl *OspiSblPtr)
 {
     u8 FlashStatus[2] = {0U, 0U};
     for (u32 Poll = 0U; Poll < MAX_DELAY_CNT; ++Poll) {
-        FlashMsg[0].Opcode = READ_FLAG_STATUS_CMD;
-        FlashMsg[0].Flags = FLASH_MSG_FLAG_RX;
-        FlashMsg[0].ByteCount = 1U;
-        FlashMsg[0].Addrsize = 0U;
-        FlashMsg[0].Addrvalid = 0U;
-        FlashMsg[0].Dummy = OspiSblPtr->Extra_DummyCycle;
-        FlashMsg[0].Proto = KOSPISBL_READ_1_1_1;
-        FlashMsg[0].RxBfrPtr = FlashStatus;
-        FlashMsg[0].IsDDROpCode = 0U;
-        FlashMsg[0].ExtendedOpcode = 0U;
-        if (KOspiSbl_PollTransfer(OspiSblPtr, &FlashMsg[0]) != (u32)KST_SUCCESS) {
+        KOspiSbl_Msg *Msg =
+            ComposeMessage(READ_FLAG_STATUS_CMD, FLASH_MSG_FLAG_RX, 1U, 0U, 0U, KOSPISBL_READ_1_1_1, FlashStatus);
+        Msg->Dummy = OspiSblPtr->Extra_DummyCycle;
+        if (SendMessage(OspiSblPtr, Msg) != 0) {
             return 1;
         }
         if ((FlashStatus[0] & FLASH_STATUS_READY) != 0U) {
@@ -134,18 +148,10 @@ static int GetFCTIndex(u32 JedecId, u32 *Index)
 static int FlashReadID(KOspiSbl *OspiSblPtr)
 {
     u8 ReadBfr[ID_BYTES] = {0U};
-    FlashMsg[0].Opcode = READ_ID;
-    FlashMsg[0].Flags = FLASH_MSG_FLAG_RX;
-    FlashMsg[0].ByteCount = ID_BYTES;
-    FlashMsg[0].Addr = 0U;
-    FlashMsg[0].Addrsize = 0U;
-    FlashMsg[0].Addrvalid = 0U;
-    FlashMsg[0].Dummy = OspiSblPtr->Extra_DummyCycle;
-    FlashMsg[0].Proto = KOSPISBL_READ_1_1_1;
-    FlashMsg[0].RxBfrPtr = ReadBfr;
-    FlashMsg[0].IsDDROpCode = 0U;
-    FlashMsg[0].ExtendedOpcode = 0U;
-    if (KOspiSbl_PollTransfer(OspiSblPtr, &FlashMsg[0]) != (u32)KST_SUCCESS) {
+    KOspiSbl_Msg *Msg = ComposeMessage(READ_ID, FLASH_MSG_FLAG_RX, ID_BYTES, 0U, 0U, KOSPISBL_READ_1_1_1, ReadBfr);
+    Msg->Addr = 0U;
+    Msg->Dummy = OspiSblPtr->Extra_DummyCycle;
+    if (SendMessage(OspiSblPtr, Msg) != 0) {
         return 1;
     }
 
@@ -172,17 +178,9 @@ static int FlashSetSDRDDRMode(KOspiSbl *OspiSblPtr, int Mode)
     if (WriteEnable(OspiSblPtr) != 0) {
         return 1;
     }
-    FlashMsg[0].Opcode = WRITE_CONFIG_REG;
-    FlashMsg[0].Flags = FLASH_MSG_FLAG_TX;
-    FlashMsg[0].ByteCount = 1U;
-    FlashMsg[0].Addr = 0U;
-    FlashMsg[0].Addrsize = 3U;
-    FlashMsg[0].Addrvalid = 1U;
-    FlashMsg[0].Proto = KOSPISBL_WRITE_1_1_1;
-    FlashMsg[0].TxBfrPtr = Data;
-    FlashMsg[0].IsDDROpCode = 0U;
-    FlashMsg[0].ExtendedOpcode = 0U;
-    if (KOspiSbl_PollTransfer(OspiSblPtr, &FlashMsg[0]) != (u32)KST_SUCCESS) {
+    KOspiSbl_Msg *Msg = ComposeMessage(WRITE_CONFIG_REG, FLASH_MSG_FLAG_TX, 1U, 3U, 1U, KOSPISBL_WRITE_1_1_1, Data);
+    Msg->Addr = 0U;
+    if (SendMessage(OspiSblPtr, Msg) != 0) {
         return 1;
     }
 
@@ -190,18 +188,10 @@ static int FlashSetSDRDDRMode(KOspiSbl *OspiSblPtr, int Mode)
         return 1;
     }
 
-    FlashMsg[0].Opcode = READ_CONFIG_REG;
-    FlashMsg[0].Flags = FLASH_MSG_FLAG_RX;
-    FlashMsg[0].ByteCount = 1U;
-    FlashMsg[0].Addr = 0U;
-    FlashMsg[0].Addrsize = 3U;
-    FlashMsg[0].Addrvalid = 1U;
-    FlashMsg[0].Dummy = (u8)(READ_CONFIG_DUMMY + OspiSblPtr->Extra_DummyCycle);
-    FlashMsg[0].Proto = KOSPISBL_READ_1_1_1;
-    FlashMsg[0].RxBfrPtr = ConfigReg;
-    FlashMsg[0].IsDDROpCode = 0U;
-    FlashMsg[0].ExtendedOpcode = 0U;
-    if (KOspiSbl_PollTransfer(OspiSblPtr, &FlashMsg[0]) != (u32)KST_SUCCESS) {
+    Msg = ComposeMessage(READ_CONFIG_REG, FLASH_MSG_FLAG_RX, 1U, 3U, 1U, KOSPISBL_READ_1_1_1, ConfigReg);
+    Msg->Addr = 0U;
+    Msg->Dummy = (u8)(READ_CONFIG_DUMMY + OspiSblPtr->Extra_DummyCycle);
+    if (SendMessage(OspiSblPtr, Msg) != 0) {
         return 1;
     }
     return (ConfigReg[0] != Data[0]) ? 1 : 0;
@@ -212,16 +202,8 @@ static int FlashEnterExit4BAddMode(KOspiSbl *OspiSblPtr, u8 Mode)
     if (WriteEnable(OspiSblPtr) != 0) {
         return 1;
     }
-    FlashMsg[0].Opcode = (Mode == ENTER_4B) ? ENTER_4B_ADDR_MODE : EXIT_4B_ADDR_MODE;
-    FlashMsg[0].Flags = FLASH_MSG_FLAG_TX;
-    FlashMsg[0].ByteCount = 0U;
-    FlashMsg[0].Addrsize = 3U;
-    FlashMsg[0].Addrvalid = 0U;
-    FlashMsg[0].Proto = KOSPISBL_WRITE_1_1_1;
-    FlashMsg[0].TxBfrPtr = nullptr;
-    FlashMsg[0].IsDDROpCode = 0U;
-    FlashMsg[0].ExtendedOpcode = 0U;
-    if (KOspiSbl_PollTransfer(OspiSblPtr, &FlashMsg[0]) != (u32)KST_SUCCESS) {
+    const u8 Opcode = (Mode == ENTER_4B) ? ENTER_4B_ADDR_MODE : EXIT_4B_ADDR_MODE;
+    if (SendMessage(OspiSblPtr, ComposeMessage(Opcode, FLASH_MSG_FLAG_TX, 0U, 3U, 0U, KOSPISBL_WRITE_1_1_1, nullptr)) != 0) {
         return 1;
     }
     return GetFlashStatus(OspiSblPtr);
@@ -230,18 +212,11 @@ static int FlashEnterExit4BAddMode(KOspiSbl *OspiSblPtr, u8 Mode)
 /* One 1-8-8 read; the driver moves it with the DMA. */
 static int FlashRead(KOspiSbl *OspiSblPtr, u32 Address, u8 *ReadBfrPtr, u32 ByteCount)
 {
-    FlashMsg[0].Opcode = READ_CMD_OCTAL_IO_4B;
-    FlashMsg[0].Flags = FLASH_MSG_FLAG_RX;
-    FlashMsg[0].ByteCount = ByteCount;
-    FlashMsg[0].Addr = Address;
-    FlashMsg[0].Addrsize = 4U;
-    FlashMsg[0].Addrvalid = 1U;
-    FlashMsg[0].Dummy = (u8)(OCTAL_READ_DUMMY + OspiSblPtr->Extra_DummyCycle);
-    FlashMsg[0].Proto = KOSPISBL_READ_1_8_8;
-    FlashMsg[0].RxBfrPtr = ReadBfrPtr;
-    FlashMsg[0].IsDDROpCode = 0U;
-    FlashMsg[0].ExtendedOpcode = 0U;
-    return (KOspiSbl_PollTransfer(OspiSblPtr, &FlashMsg[0]) == (u32)KST_SUCCESS) ? 0 : 1;
+    KOspiSbl_Msg *Msg =
+        ComposeMessage(READ_CMD_OCTAL_IO_4B, FLASH_MSG_FLAG_RX, ByteCount, 4U, 1U, KOSPISBL_READ_1_8_8, ReadBfrPtr);
+    Msg->Addr = Address;
+    Msg->Dummy = (u8)(OCTAL_READ_DUMMY + OspiSblPtr->Extra_DummyCycle);
+    return SendMessage(OspiSblPtr, Msg);
 }
 
 /* Programs CHUNK_SIZE bytes per command, each after a write enable and followed by a
@@ -252,18 +227,11 @@ static int FlashWrite(KOspiSbl *OspiSblPtr, u32 Address, u8 *WriteBfrPtr, u32 By
         if (WriteEnable(OspiSblPtr) != 0) {
             return 1;
         }
-        FlashMsg[0].Opcode = WRITE_CMD_4B;
-        FlashMsg[0].Flags = FLASH_MSG_FLAG_TX;
-        FlashMsg[0].ByteCount = CHUNK_SIZE;
-        FlashMsg[0].Addr = Address + Offset;
-        FlashMsg[0].Addrsize = 4U;
-        FlashMsg[0].Addrvalid = 1U;
-        FlashMsg[0].Dummy = 0U;
-        FlashMsg[0].Proto = KOSPISBL_WRITE_1_1_1;
-        FlashMsg[0].TxBfrPtr = WriteBfrPtr + Offset;
-        FlashMsg[0].IsDDROpCode = 0U;
-        FlashMsg[0].ExtendedOpcode = 0U;
-        if (KOspiSbl_PollTransfer(OspiSblPtr, &FlashMsg[0]) != (u32)KST_SUCCESS) {
+        KOspiSbl_Msg *Msg =
+            ComposeMessage(WRITE_CMD_4B, FLASH_MSG_FLAG_TX, CHUNK_SIZE, 4U, 1U, KOSPISBL_WRITE_1_1_1, WriteBfrPtr + Offset);
+        Msg->Addr = Address + Offset;
+        Msg->Dummy = 0U;
+        if (SendMessage(OspiSblPtr, Msg) != 0) {
             return 1;
         }
         usleep(100);
@@ -294,18 +262,11 @@ static int FlashErase(KOspiSbl *OspiSblPtr, u32 Address, u32 ByteCount)
     }
     u32 Current = Address;
     for (u32 Sector = 0U; Sector < NumSect; ++Sector) {
-        FlashMsg[0].Opcode = SUB_SEC_ERASE_CMD_4B;
-        FlashMsg[0].Flags = FLASH_MSG_FLAG_TX;
-        FlashMsg[0].ByteCount = 0U;
-        FlashMsg[0].Addr = Current;
-        FlashMsg[0].Addrsize = 4U;
-        FlashMsg[0].Addrvalid = 1U;
-        FlashMsg[0].Dummy = 0U;
-        FlashMsg[0].Proto = KOSPISBL_WRITE_1_1_1;
-        FlashMsg[0].TxBfrPtr = nullptr;
-        FlashMsg[0].IsDDROpCode = 0U;
-        FlashMsg[0].ExtendedOpcode = 0U;
-        if (KOspiSbl_PollTransfer(OspiSblPtr, &FlashMsg[0]) != (u32)KST_SUCCESS) {
+        KOspiSbl_Msg *Msg =
+            ComposeMessage(SUB_SEC_ERASE_CMD_4B, FLASH_MSG_FLAG_TX, 0U, 4U, 1U, KOSPISBL_WRITE_1_1_1, nullptr);
+        Msg->Addr = Current;
+        Msg->Dummy = 0U;
+        if (SendMessage(OspiSblPtr, Msg) != 0) {
             return 1;
         }
         if (GetFlashStatus(OspiSblPtr) != 0) {
@@ -316,17 +277,30 @@ static int FlashErase(KOspiSbl *OspiSblPtr, u32 Address, u32 ByteCount)
     return 0;
 }
 
-/* After a failure that may have left the boot sub-sector erased or holding the pattern:
- * one attempt to erase it, program the saved content and read it back. Says whether the
- * sub-sector holds its earlier content again. */
+/* Whether the boot sub-sector reads back as the content saved at the start. */
+static bool HoldsSavedContent(KOspiSbl *OspiSblPtr)
+{
+    if (FlashRead(OspiSblPtr, TEST_ADDRESS, DataBuf, SUB_SECTOR_SIZE) != 0) {
+        return false;
+    }
+    for (u32 Index = 0U; Index < SUB_SECTOR_SIZE; ++Index) {
+        if (DataBuf[Index] != SaveDataBuf[Index]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+/* After a failure that may have left the boot sub-sector erased or holding the pattern.
+ * A sub-sector that still holds its saved content is left alone: a failure before the
+ * erase took effect must not be what erases it. Otherwise one attempt to erase it, program
+ * the saved content and read it back. Says whether it holds its earlier content. */
 static void RestoreSubSector(KOspiSbl *OspiSblPtr)
 {
-    bool Restored = (FlashErase(OspiSblPtr, TEST_ADDRESS, SUB_SECTOR_SIZE) == 0) &&
-                    (FlashWrite(OspiSblPtr, TEST_ADDRESS, SaveDataBuf, SUB_SECTOR_SIZE) == 0) &&
-                    (FlashRead(OspiSblPtr, TEST_ADDRESS, DataBuf, SUB_SECTOR_SIZE) == 0);
-    for (u32 Index = 0U; Restored && (Index < SUB_SECTOR_SIZE); ++Index) {
-        Restored = DataBuf[Index] == SaveDataBuf[Index];
-    }
+    const bool Restored = HoldsSavedContent(OspiSblPtr) ||
+                          ((FlashErase(OspiSblPtr, TEST_ADDRESS, SUB_SECTOR_SIZE) == 0) &&
+                           (FlashWrite(OspiSblPtr, TEST_ADDRESS, SaveDataBuf, SUB_SECTOR_SIZE) == 0) &&
+                           HoldsSavedContent(OspiSblPtr));
     kel_printf(Restored ? "Flash original data restored\r\n" : "Flash original data not restored\r\n");
 }
 

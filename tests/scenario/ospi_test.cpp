@@ -3,6 +3,7 @@
 // with what the boot sub-sector holds afterwards and the restore attempt that follows a
 // failure between the first erase and the write-back.
 #include "image_run.h"
+#include "numbers.h"
 #include "scenario_run.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,28 @@ TEST(OspiTest, ContentFromTheScenarioIsWhatTheTestSavesAndPutsBack)
     });
 }
 
+// Every identification of the test's table is a flash the test knows how to erase and
+// program: each passes and leaves the boot sub-sector as it was.
+class OspiKnownFlash : public testing::TestWithParam<uint32_t> {};
+
+TEST_P(OspiKnownFlash, PassesAndKeepsTheBootSubSector)
+{
+    const uint32_t id = GetParam();
+    Scenario s = ospi();
+    s.ospi.flash_id = {static_cast<uint8_t>(id >> 16), static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id)};
+    run_and_inspect(s, [](Board &board, const RunReport &r) {
+        EXPECT_EQ(r.batches.at(0).result, 0x80000000U) << test_output(r.console);
+        EXPECT_TRUE(board.flash().subsector0_unchanged());
+        EXPECT_EQ(board.flash().erases(), 2U);
+        EXPECT_EQ(board.flash().programs(), 1024U);
+    }, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ospi, OspiKnownFlash,
+                         testing::Values(0x20BB18U, 0x20BA18U, 0x20BB19U, 0x20BA19U, 0x20BB20U, 0x20BA20U, 0x20BB21U,
+                                         0x20BA21U, 0x20BB22U, 0x20BA22U, 0x2C5B1CU),
+                         [](const auto &param) { return "id_" + vboard::hex(param.param); });
+
 // A row of the failure table and the fault that reaches it.
 struct FailureRow {
     const char *name;
@@ -157,8 +180,9 @@ std::vector<FailureRow> failure_rows()
          2 * kStatusWaitS, starts_with({}, 0xFF)},
         {"pattern_program_never_ready", faults({never_ready(After::Program, 5)}), "Flash write failed\r\n" + kNotRestored,
          true, 2 * kStatusWaitS, starts_with(pattern(40), 0xFF)},
-        {"read_back_dma_stuck", faults({of_kind(Kind::DmaStuck, 2)}), "Flash read failed\r\n" + kRestored, true, 10,
-         unchanged},
+        // The undrained read keeps the controller busy, so the restore cannot run.
+        {"read_back_dma_stuck", faults({of_kind(Kind::DmaStuck, 2)}), "Flash read failed\r\n" + kNotRestored, true, 10,
+         starts_with(pattern(kSubSector), 0xFF)},
         {"second_erase_never_ready", faults({never_ready(After::Erase, 2)}),
          "Flash erase sub sector failed\r\n" + kNotRestored, true, 2 * kStatusWaitS, starts_with({}, 0xFF)},
         {"write_back_never_ready", faults({never_ready(After::Program, 600)}),
@@ -192,6 +216,19 @@ TEST_P(OspiFailure, PrintsItsLineFailsAndLeavesTheFlashAsExpected)
 
 INSTANTIATE_TEST_SUITE_P(Ospi, OspiFailure, testing::ValuesIn(failure_rows()),
                          [](const auto &param) { return std::string(param.param.name); });
+
+TEST(OspiTest, RestoreLeavesASubSectorThatStillHoldsItsSavedContent)
+{
+    // A blank boot sub-sector and an erase after which the flash never gets ready: the
+    // sub-sector reads back as saved, so the restore neither erases nor programs it.
+    Scenario s = ospi({never_ready(After::Erase, 1)});
+    s.ospi.fill = 0xFF;
+    run_and_inspect(s, [](Board &board, const RunReport &r) {
+        EXPECT_EQ(test_output(r.console), kIdLine + "Flash erase failed\r\n" + kRestored);
+        EXPECT_EQ(board.flash().erases(), 1U);
+        EXPECT_EQ(board.flash().programs(), 0U);
+    }, false);
+}
 
 // ---- the image gives what the host build gives ------------------------------------------
 

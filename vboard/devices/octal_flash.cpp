@@ -163,6 +163,51 @@ std::optional<unsigned> OctalFlash::address_bytes_for(uint8_t opcode) const
     }
 }
 
+namespace {
+
+// Lines of the address and data phases in extended SPI, by opcode: the dual, quad and
+// octal commands move them on more lines, every other command on one.
+struct ExtendedLines {
+    unsigned address;
+    unsigned data;
+};
+
+ExtendedLines extended_lines(uint8_t opcode)
+{
+    switch (opcode) {
+    case OctalFlash::kDualRead:
+    case OctalFlash::kDualRead4B:
+        return {1, 2};
+    case OctalFlash::kQuadRead:
+    case OctalFlash::kQuadRead4B:
+        return {1, 4};
+    case OctalFlash::kOctalProgram4B:
+        return {1, 8};
+    case OctalFlash::kOctalIoRead:
+    case OctalFlash::kOctalIoRead4B:
+        return {8, 8};
+    default:
+        return {1, 1};
+    }
+}
+
+} // namespace
+
+// Whether the command arrives as the current interface expects it: the part samples its
+// instruction, address and data on fixed lines and edges, and anything else reads as
+// another command or as noise.
+bool OctalFlash::understands(const SpiCommand &c) const
+{
+    const bool has_data = c.read_count != 0 || !c.write_data.empty();
+    if (interface_ == Interface::OctalDdr) {
+        return c.instruction_lines == 8 && c.ddr && (c.address_bytes == 0 || c.address_lines == 8) &&
+               (!has_data || c.data_lines == 8);
+    }
+    const ExtendedLines lines = extended_lines(c.opcode);
+    return c.instruction_lines == 1 && !c.ddr && (c.address_bytes == 0 || c.address_lines == lines.address) &&
+           (!has_data || c.data_lines == lines.data);
+}
+
 // The data phase of a read as the controller samples it: `data` starts at the part's
 // first data clock; a dummy count other than the part's moves the sampling window.
 std::vector<uint8_t> OctalFlash::read_phase(const SpiCommand &c, unsigned expected, const std::vector<uint8_t> &data) const
@@ -179,6 +224,10 @@ std::vector<uint8_t> OctalFlash::execute(const SpiCommand &c)
     const std::vector<uint8_t> nothing(c.read_count, 0xFF);
     if (in_reset_ || clock_.now() < accepting_from_)
         return nothing;
+    if (!understands(c)) {
+        ++misunderstood_;
+        return nothing;
+    }
 
     const std::optional<unsigned> wanted = address_bytes_for(c.opcode);
     if ((wanted ? *wanted : 0U) != c.address_bytes)
@@ -216,8 +265,11 @@ std::vector<uint8_t> OctalFlash::execute(const SpiCommand &c)
     case kWriteConfig:
         if (wel_ && !c.write_data.empty()) {
             wel_ = false;
-            if (address == 0 && !config_in_.has(OspiConfig::Fault::Kind::ConfigRegisterIgnored))
+            if (address == 0 && !config_in_.has(OspiConfig::Fault::Kind::ConfigRegisterIgnored)) {
                 config_ = c.write_data[0];
+                interface_ = (config_ == kIoModeOctalDdr || config_ == kIoModeOctalDdrNoStrobe) ? Interface::OctalDdr
+                                                                                                 : Interface::ExtendedSpi;
+            }
         }
         break;
     case kEnter4Byte:
@@ -314,6 +366,7 @@ void OctalFlash::power_on_state()
     wel_ = false;
     four_byte_ = false;
     config_ = kConfigDefault;
+    interface_ = Interface::ExtendedSpi;
     busy_ = false;
     ++generation_;
 }

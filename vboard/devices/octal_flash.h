@@ -4,8 +4,12 @@
 // a program or an erase is busy, a volatile configuration register, 3- and 4-byte
 // addressing, page program (bits only go from 1 to 0), 4 KiB and 64 KiB erase, and reads
 // that check their dummy cycles: a read with the wrong count returns its data shifted by
-// the difference, as a real part's bus would. Its hardware reset input is active low.
-// Contents persist for the whole run.
+// the difference, as a real part's bus would. It speaks one interface at a time: extended
+// SPI from power-on and reset (instruction on one line, address and data on the lines each
+// opcode defines, single data rate), or octal DDR once its I/O mode register says so
+// (every phase on eight lines, both edges). A command on other lines or edges is not
+// understood: reads see the floating lines (0xFF), writes and erases do nothing. Its
+// hardware reset input is active low. Contents persist for the whole run.
 #pragma once
 
 #include "core/clock.h"
@@ -27,8 +31,11 @@ struct SpiCommand {
     unsigned address_bytes = 0; // 0: no address phase
     uint32_t address = 0;
     unsigned dummy_cycles = 0;
-    unsigned data_lines = 1; // lines of the data phase: 1, 2, 4 or 8
-    bool ddr = false;        // data on both clock edges
+    // Lines of each phase: 1, 2, 4 or 8.
+    unsigned instruction_lines = 1;
+    unsigned address_lines = 1;
+    unsigned data_lines = 1;
+    bool ddr = false; // address and data on both clock edges
     std::vector<uint8_t> write_data;
     size_t read_count = 0; // bytes the controller samples in the data phase
 };
@@ -69,9 +76,15 @@ public:
     static constexpr uint32_t kSubSectorSize = 4096;
     static constexpr uint32_t kSectorSize = 0x10000;
     static constexpr uint32_t kPageSize = 256;
-    // Power-on value of the volatile configuration register: default dummy cycles, XIP
-    // off, continuous wrap.
+    // Power-on value of the volatile configuration register at address 0, the I/O mode:
+    // extended SPI.
     static constexpr uint8_t kConfigDefault = 0xFB;
+    // I/O mode values that select octal DDR (with and without the data strobe); every
+    // other value keeps extended SPI.
+    static constexpr uint8_t kIoModeOctalDdr = 0xE7;
+    static constexpr uint8_t kIoModeOctalDdrNoStrobe = 0xC7;
+
+    enum class Interface { ExtendedSpi, OctalDdr };
     // From reset released to the first command the part accepts.
     static constexpr double kResetRecoveryUs = 40;
 
@@ -101,6 +114,9 @@ public:
     void fill(uint32_t address, const std::vector<uint8_t> &bytes);
     bool ready() const { return !busy_ && !stuck_; }
     bool four_byte_addressing() const { return four_byte_; }
+    Interface interface() const { return interface_; }
+    // Commands refused because they came on lines or edges the interface does not use.
+    unsigned misunderstood() const { return misunderstood_; }
     bool write_enabled() const { return wel_; }
     uint8_t config_register() const { return config_; }
     unsigned programs() const { return programs_; }
@@ -118,6 +134,7 @@ private:
     uint8_t byte_at(uint32_t address) const;
     SubSector &writable(uint32_t address);
     std::optional<unsigned> address_bytes_for(uint8_t opcode) const;
+    bool understands(const SpiCommand &c) const;
     std::vector<uint8_t> read_phase(const SpiCommand &c, unsigned expected_dummy, const std::vector<uint8_t> &data) const;
     std::vector<uint8_t> array_read(uint32_t address, size_t count) const;
     void program(uint32_t address, const std::vector<uint8_t> &data);
@@ -134,6 +151,7 @@ private:
     bool wel_ = false;
     bool four_byte_ = false;
     uint8_t config_ = kConfigDefault;
+    Interface interface_ = Interface::ExtendedSpi;
     bool busy_ = false;
     bool stuck_ = false; // never ready again (fault)
     bool in_reset_ = false;
@@ -144,6 +162,7 @@ private:
     unsigned erases_ = 0;
     unsigned enters_4byte_ = 0;
     unsigned resets_ = 0;
+    unsigned misunderstood_ = 0;
 };
 
 } // namespace vboard

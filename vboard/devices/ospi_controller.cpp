@@ -77,7 +77,7 @@ OspiController::OspiController(VirtualClock &clock, OctalFlash &flash, const Osp
     define_storage(kIndWriteStart, "INDIRECT_WRITE_XFER_START_REG", ind_write_start_);
     define_storage(kIndWriteNumBytes, "INDIRECT_WRITE_XFER_NUM_BYTES_REG", ind_write_bytes_);
     define_storage(kIndTriggerRange, "INDIRECT_TRIGGER_ADDR_RANGE_REG", trigger_range_);
-    define(kFlashCmdCtrl, "FLASH_CMD_CTRL_REG", [this] { return cmd_ctrl_; },
+    define(kFlashCmdCtrl, "FLASH_CMD_CTRL_REG", [this] { return cmd_ctrl_ | (stig_busy_ ? kCmdExecStatus : 0); },
            [this](uint32_t v) {
                cmd_ctrl_ = v & ~(kCmdExec | kCmdExecStatus);
                if (v & kCmdExec)
@@ -108,7 +108,7 @@ void OspiController::define_w1c(uint64_t offset, std::string name, uint32_t &cel
     define(offset, std::move(name), [&cell] { return cell; }, [&cell](uint32_t v) { cell &= ~v; });
 }
 
-bool OspiController::idle() const { return !never_idle_ && !reading_ && !writing_; }
+bool OspiController::idle() const { return !never_idle_ && !reading_ && !writing_ && !stig_busy_; }
 
 void OspiController::set_capture_windows(int dummy_offset, std::vector<std::pair<unsigned, unsigned>> windows)
 {
@@ -117,6 +117,17 @@ void OspiController::set_capture_windows(int dummy_offset, std::vector<std::pair
 
 // One chip-select line low selects its device; the flash is on line 0.
 bool OspiController::flash_selected() const { return (chip_select_lines() & 1U) == 0; }
+
+// The lines of an engine's command: an instruction type other than single-line puts every
+// phase on its lines; a single-line instruction leaves the address and data on the lines
+// of the instruction register's own fields.
+void OspiController::set_lines(SpiCommand &c, uint32_t instruction) const
+{
+    const uint32_t type = (rd_instr_ >> kInstrTypeShift) & 3;
+    c.instruction_lines = lines(type);
+    c.address_lines = type != 0 ? lines(type) : lines(instruction >> kAddrTypeShift);
+    c.data_lines = type != 0 ? lines(type) : lines(instruction >> kDataTypeShift);
+}
 
 // The read instruction the engines and the linear window send, from the device read
 // instruction and device size registers.
@@ -127,8 +138,8 @@ SpiCommand OspiController::read_instruction(uint32_t address, size_t count) cons
     c.address_bytes = (dev_size_ & 0xF) + 1;
     c.address = address;
     c.dummy_cycles = (rd_instr_ >> kReadDummyShift) & 0x1F;
-    c.data_lines = lines(rd_instr_ >> kDataTypeShift);
-    c.ddr = (rd_instr_ & kReadDdr) != 0;
+    set_lines(c, rd_instr_);
+    c.ddr = (rd_instr_ & kReadDdr) != 0 || (config_ & kConfigDtr) != 0;
     c.read_count = count;
     return c;
 }
@@ -168,22 +179,30 @@ std::vector<uint8_t> OspiController::transfer(const SpiCommand &command)
 }
 
 // Time the command takes on the lines at the current clock divider.
-double OspiController::transfer_us(const SpiCommand &c, unsigned instruction_lines) const
+double OspiController::transfer_us(const SpiCommand &c) const
 {
     const double spi_hz = kReferenceHz / (2.0 * (((config_ >> kConfigBaudShift) & 0xF) + 1));
     const double data_bytes = static_cast<double>(c.read_count + c.write_data.size());
-    const double cycles = 8.0 / instruction_lines + c.address_bytes * 8.0 / lines(rd_instr_ >> kAddrTypeShift) +
-                          c.dummy_cycles + data_bytes * 8.0 / c.data_lines / (c.ddr ? 2 : 1);
+    const double edges = c.ddr ? 2 : 1;
+    const double cycles = 8.0 / c.instruction_lines + c.address_bytes * 8.0 / c.address_lines / edges + c.dummy_cycles +
+                          data_bytes * 8.0 / c.data_lines / edges;
     return cycles / spi_hz * 1e6;
 }
 
+// A STIG command runs for the time its bits take on the lines; meanwhile its status reads
+// busy, the controller is not idle, the read data registers still hold the previous
+// command's bytes, and a second start is not taken.
 void OspiController::execute_stig(uint32_t control)
 {
+    if (stig_busy_)
+        return;
     ++stig_commands_;
     // A STIG command uses the instruction type of the read instruction register for all
     // its phases.
     const unsigned width = lines(rd_instr_ >> kInstrTypeShift);
     SpiCommand c;
+    c.instruction_lines = width;
+    c.address_lines = width;
     c.opcode = static_cast<uint8_t>(control >> kCmdOpcodeShift);
     if (control & kCmdAddress) {
         c.address_bytes = ((control >> kCmdAddrBytesShift) & 3) + 1;
@@ -200,33 +219,64 @@ void OspiController::execute_stig(uint32_t control)
     if (control & kCmdReadData)
         c.read_count = ((control >> kCmdReadCountShift) & 7) + 1;
     const std::vector<uint8_t> data = transfer(c);
-    if (c.read_count != 0) {
+    stig_busy_ = true;
+    clock_.schedule_in(VirtualClock::counts_from_us(transfer_us(c)), [this, data] {
+        stig_busy_ = false;
+        if (data.empty())
+            return;
         rd_data_[0] = rd_data_[1] = 0;
         for (size_t i = 0; i < data.size(); ++i)
             rd_data_[i / 4] |= uint32_t{data[i]} << (8 * (i % 4));
-    }
+    });
 }
 
+// Whether the DMA takes the indirect read engine's data at all: only through the
+// controller's peripheral interface while the mux routes the controller to it, reading
+// from inside the engine's trigger range, with bursts that fit both that range and the
+// engine's SRAM partition and single requests no larger than a burst.
+bool OspiController::dma_takes_engine_data(unsigned number) const
+{
+    const uint64_t trigger_bytes = uint64_t{1} << std::min<uint32_t>(trigger_range_ & 0x1F, 31);
+    const uint64_t single = uint64_t{1} << (dma_periph_ & 0xF);
+    const uint64_t burst = uint64_t{1} << ((dma_periph_ >> 8) & 0xF);
+    const uint64_t partition_bytes = uint64_t{sram_partition_ & 0xFF} * 4;
+    const bool trigger_in_window = ahb_trigger_ >= kWindowBase && ahb_trigger_ < kWindowBase + kWindowSize;
+    const bool source_in_trigger_range = dma_src_ >= ahb_trigger_ && dma_src_ - uint64_t{ahb_trigger_} < trigger_bytes;
+    return (config_ & kConfigDmaInterface) != 0 && !linear_path_ && number != dma_stuck_nth_ && trigger_in_window &&
+           source_in_trigger_range && single <= burst && burst <= trigger_bytes && burst <= partition_bytes;
+}
+
+// The indirect read engine reads its bytes from the flash into its SRAM partition; the DMA
+// drains them to memory in whole requests, up to the size it was given. The DMA is done
+// once it has moved its size; the engine is done, and the controller idle, once the DMA
+// has drained all its bytes. Bytes nobody drains keep the engine busy until the
+// controller is reset, and a DMA given more than the engine reads waits for ever.
 void OspiController::start_indirect_read()
 {
     reading_ = true;
     const SpiCommand c = read_instruction(ind_read_start_, ind_read_bytes_);
     const std::vector<uint8_t> data = transfer(c);
     const unsigned number = ++dma_reads_;
-    // The DMA only takes the engine's data through its peripheral interface, and only
-    // while the mux routes the controller to it.
-    const bool delivers = (config_ & kConfigDmaInterface) != 0 && !linear_path_ && number != dma_stuck_nth_;
+    size_t drained = 0;
+    if (dma_takes_engine_data(number)) {
+        const size_t single = size_t{1} << (dma_periph_ & 0xF);
+        drained = std::min<size_t>(data.size(), dma_size_);
+        drained -= drained % single;
+    }
+    const bool engine_done = drained == data.size();
+    const bool dma_done = drained != 0 && drained == dma_size_;
     const uint64_t destination = (uint64_t{dma_dst_msb_} << 32) | dma_dst_;
-    const size_t count = std::min<size_t>(data.size(), dma_size_);
-    clock_.schedule_in(VirtualClock::counts_from_us(transfer_us(c, lines(rd_instr_ >> kInstrTypeShift))),
-                       [this, data, delivers, destination, count] {
+    clock_.schedule_in(VirtualClock::counts_from_us(transfer_us(c)),
+                       [this, data, drained, engine_done, dma_done, destination] {
+                           if (drained != 0)
+                               memory_(destination, std::vector<uint8_t>(data.begin(), data.begin() + static_cast<long>(drained)));
+                           if (dma_done)
+                               dma_status_ |= kDmaDone;
+                           if (!engine_done)
+                               return;
                            reading_ = false;
                            ind_read_ctrl_ |= kIndOpsDone;
                            irq_status_ |= kIrqIndirectDone;
-                           if (!delivers)
-                               return;
-                           memory_(destination, std::vector<uint8_t>(data.begin(), data.begin() + static_cast<long>(count)));
-                           dma_status_ |= kDmaDone;
                        });
 }
 
@@ -269,17 +319,21 @@ void OspiController::write_next_page()
 // `bytes`; returns the time the program command takes on the lines.
 double OspiController::program(uint32_t address, std::vector<uint8_t> bytes)
 {
+    const bool dtr = (config_ & kConfigDtr) != 0;
     SpiCommand enable;
     enable.opcode = OctalFlash::kWriteEnable;
+    set_lines(enable, wr_instr_);
+    enable.ddr = dtr;
     transfer(enable);
     SpiCommand command;
     command.opcode = static_cast<uint8_t>(wr_instr_);
     command.address_bytes = (dev_size_ & 0xF) + 1;
     command.address = address;
-    command.data_lines = lines(wr_instr_ >> kDataTypeShift);
+    set_lines(command, wr_instr_);
+    command.ddr = dtr;
     command.write_data = std::move(bytes);
     transfer(command);
-    return transfer_us(command, lines(rd_instr_ >> kInstrTypeShift));
+    return transfer_us(command);
 }
 
 uint64_t OspiController::window_read(uint64_t offset, unsigned size)
@@ -314,12 +368,14 @@ void OspiController::window_write(uint64_t offset, unsigned size, uint64_t value
     program(static_cast<uint32_t>(offset), bytes);
 }
 
-// The DLL: a reset with the PHY master running locks the loopback and the delay line; the
-// decoder reports the receive tap it applies.
+// The DLL: RESET clear holds it in reset; setting RESET releases it, and it locks (the
+// loopback and the delay line) only when its master was taken out of bypass before the
+// release. The decoder reports the receive tap it applies.
 void OspiController::write_phy(uint32_t value)
 {
     phy_config_ = value;
-    dll_lower_ = (dll_locks_ && (value & kPhyReset)) ? (kLoopbackLock | kDllLock) : 0;
+    const bool locks = (value & kPhyReset) != 0 && (phy_master_ & kPhyMasterBypass) == 0 && dll_locks_;
+    dll_lower_ = locks ? (kLoopbackLock | kDllLock) : 0;
     dll_upper_ = value & 0x7F;
 }
 

@@ -5,10 +5,13 @@
 // same linear window, the DMA-done and indirect-done status bits, and the PHY with its DLL
 // and a window of receive taps that sample correctly. The flash hangs on chip select 0.
 //
-// Timing: a STIG command completes at once; an indirect read completes (the DMA's DONE
+// Timing: a STIG command runs for the time its bits take at the programmed clock divider,
+// its status busy meanwhile; an indirect read completes (the DMA's DONE
 // bit, the engine's done bit, IDLE again) after the time its bytes take on the lines at
-// the programmed clock divider; an indirect write programs page by page, each page after
-// the part is ready again.
+// the programmed clock divider, provided the DMA's set-up agrees with the engine's (size,
+// source in the trigger range, burst and single requests, SRAM partition); bytes the DMA
+// does not drain keep the engine, and so the controller, busy until a reset. An indirect
+// write programs page by page, each page after the part is ready again.
 #pragma once
 
 #include "core/clock.h"
@@ -79,6 +82,8 @@ public:
     static constexpr uint32_t kPhyReset = 1U << 30;
     static constexpr uint32_t kPhyResync = 1U << 31;
     static constexpr uint64_t kPhyMasterControl = 0xB8;
+    // The DLL master comes out of reset in bypass mode, where it never locks.
+    static constexpr uint32_t kPhyMasterBypass = 1U << 23;
     static constexpr uint64_t kDllObservableLower = 0xBC;
     static constexpr uint32_t kDllLock = 1U << 0;
     static constexpr uint32_t kLoopbackLock = 1U << 15;
@@ -138,11 +143,13 @@ private:
     static unsigned lines(uint32_t field) { return 1U << (field & 3); }
     SpiCommand read_instruction(uint32_t address, size_t count) const;
     std::vector<uint8_t> transfer(const SpiCommand &command);
-    double transfer_us(const SpiCommand &command, unsigned instruction_lines) const;
+    void set_lines(SpiCommand &command, uint32_t instruction) const;
+    double transfer_us(const SpiCommand &command) const;
     bool flash_selected() const;
     bool captures_correctly(const SpiCommand &command) const;
 
     void execute_stig(uint32_t control);
+    bool dma_takes_engine_data(unsigned number) const;
     void start_indirect_read();
     void start_indirect_write();
     void write_next_page();
@@ -170,11 +177,12 @@ private:
     uint32_t ind_write_ctrl_ = 0, ind_write_watermark_ = 0, ind_write_start_ = 0, ind_write_bytes_ = 0;
     uint32_t trigger_range_ = 0;
     uint32_t cmd_ctrl_ = 0, cmd_addr_ = 0, rd_data_[2] = {0, 0}, wr_data_[2] = {0, 0};
-    uint32_t phy_config_ = 0, phy_master_ = 0, dll_lower_ = 0, dll_upper_ = 0, opcode_ext_ = 0;
+    uint32_t phy_config_ = 0, phy_master_ = kPhyMasterBypass, dll_lower_ = 0, dll_upper_ = 0, opcode_ext_ = 0;
     uint32_t dma_src_ = 0, dma_dst_ = 0, dma_size_ = 0, dma_ctrl_ = 0, dma_status_ = 0, dma_enable_ = 0, dma_dst_msb_ = 0;
 
     bool reading_ = false;                  // an indirect read is on the lines
     bool writing_ = false;                  // an indirect write takes bytes or programs
+    bool stig_busy_ = false;                // a STIG command is on the lines
     std::vector<uint8_t> write_buffer_;     // bytes of the indirect write so far
     size_t write_next_ = 0;                 // next byte of it to program
     unsigned dma_reads_ = 0;

@@ -84,6 +84,15 @@ TEST_F(ConsoleBytePrimitives, UartRecvByteReturnsOnlyTheCharacterBits)
     EXPECT_EQ(inbyte(), 'Z');
 }
 
+TEST_F(ConsoleBytePrimitives, UartRecvByteWaitsForACharacterToArrive)
+{
+    const uint64_t start = board().clock().now();
+    const uint64_t later = vboard::VirtualClock::counts_from_us(1000);
+    board().clock().schedule_in(later, [this] { board().console_uart().receive(0x0042); });
+    EXPECT_EQ(KUartSbl_RecvByte(kConsoleUart), 0x42);
+    EXPECT_GE(board().clock().now() - start, later);
+}
+
 TEST_F(ConsoleBytePrimitives, UartSendBytePollsFlagsUntilTheLineTakesTheOldestByte)
 {
     // One byte on the line and 32 in the FIFO: full until the first byte's stop bit ends,

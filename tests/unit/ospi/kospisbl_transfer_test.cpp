@@ -1,6 +1,8 @@
 // Message execution of the OSPI driver against the controller and flash models: refused
 // messages, the choice of data path by length, address and protocol, the DMA with its
 // tail, the STIG data registers, the busy record after an idle time-out, direct access.
+#include "kospisbl_control.h"
+#include "kospisbl_hw.h"
 #include "ospi_board.h"
 
 #include <array>
@@ -242,6 +244,91 @@ TEST(OspiTransfer, DirectAccessReadsThroughTheLinearWindowWithinItsSize)
     KOspiSbl_Msg outside = read_msg(buffer, 4, KOSPISBL_READ_1_8_8, true, 0x20000000);
     EXPECT_EQ(KOspiSbl_PollTransfer(&b.ospi, &outside), (u32)KST_FAILURE);
 }
+
+TEST(OspiTransfer, ReadInAProtocolTheFlashDoesNotUseForItsOpcodeSeesFloatingLines)
+{
+    OspiBoard b;
+    alignas(64) static u8 buffer[64];
+    std::memset(buffer, 0, sizeof buffer);
+    // The octal I/O read takes its address on eight lines; sent on one, the part does not
+    // recognise the command and drives nothing.
+    KOspiSbl_Msg m = read_msg(buffer, 64, KOSPISBL_READ_1_1_8, true, 0);
+    ASSERT_EQ(KOspiSbl_PollTransfer(&b.ospi, &m), (u32)KST_SUCCESS);
+    EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 64), std::vector<uint8_t>(64, 0xFF));
+    EXPECT_EQ(b.board.flash().misunderstood(), 1U);
+}
+
+TEST(OspiTransfer, StigCommandIsBusyForTheTimeItsBitsTakeAtTheProgrammedClock)
+{
+    OspiBoard b;
+    vboard::Bus &bus = b.board.bus();
+    // Read identification, 8 bytes, on one line: 8 instruction and 64 data cycles at
+    // 199998001 Hz / 12, 4.32 us; chip select 0 low.
+    bus.write(kOspiBase, 4, (b.reg(0x00) & ~0x3C00U) | (0xEU << 10));
+    bus.write(kCmdCtrl, 4, 0x9FF00000);
+    bus.write(kCmdCtrl, 4, 0x9FF00001);
+    const uint64_t start = b.board.clock().now();
+    EXPECT_EQ(b.reg(0x90) & 0x2U, 0x2U) << "executing";
+    EXPECT_EQ(b.reg(0x00) & 0x80000000U, 0U) << "not idle";
+    EXPECT_EQ(b.reg(0xA0), 0U) << "the data register holds no byte of this command yet";
+    b.board.clock().advance(start + vboard::VirtualClock::counts_from_us(4.0) - b.board.clock().now());
+    EXPECT_EQ(b.reg(0x90) & 0x2U, 0x2U) << "still executing at 4 us";
+    b.board.clock().advance(vboard::VirtualClock::counts_from_us(0.4));
+    EXPECT_EQ(b.reg(0x90) & 0x2U, 0U);
+    EXPECT_EQ(b.reg(0xA0), 0x1018BB20U);
+    EXPECT_EQ(b.reg(0xA4), 0x713B0044U);
+}
+
+// A DMA read set up as the driver sets it up, then one register left as a driver mistake
+// would leave it: what the DMA moves, whether it reports done, and whether the indirect
+// engine drains and the controller goes idle again.
+struct DmaSetupCase {
+    const char *what;
+    uint64_t offset;
+    uint32_t value;
+    bool dma_done;
+    size_t moved;
+    bool idle_after;
+};
+
+void PrintTo(const DmaSetupCase &c, std::ostream *os) { *os << c.what; }
+
+class OspiDmaSetup : public testing::TestWithParam<DmaSetupCase> {};
+
+TEST_P(OspiDmaSetup, MovesWhatTheHardwareWouldAndLeavesTheEnginesAsItWould)
+{
+    const DmaSetupCase &c = GetParam();
+    OspiBoard b;
+    b.board.trace().keep(false); // a DMA that never finishes is ten million polls
+    alignas(64) static u8 buffer[512];
+    std::memset(buffer, 0xEE, sizeof buffer);
+    KOspiSbl_Msg m = read_msg(buffer, 256, KOSPISBL_READ_1_8_8, true, 0x100);
+    KOspiSbl_AssertCS(&b.ospi);
+    KOspiSbl_Setup_Devsize(&b.ospi, &m);
+    KOspiSbl_Setup_Dev_Read_Instr_Reg(&b.ospi, &m);
+    KOspiSbl_Config_Dma(&b.ospi, &m);
+    KOspiSbl_Config_IndirectAhb(&b.ospi, &m);
+    b.board.bus().write(kOspiBase + c.offset, 4, c.value);
+    EXPECT_EQ(KOspiSbl_Exec_Dma(&b.ospi), c.dma_done ? (u32)KST_SUCCESS : (u32)KST_FAILURE);
+    const std::vector<uint8_t> flash = b.board.flash().contents(0x100, 256);
+    std::vector<uint8_t> expected(256, 0xEE);
+    std::copy(flash.begin(), flash.begin() + static_cast<long>(c.moved), expected.begin());
+    EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 256), expected);
+    EXPECT_EQ(KOspiSbl_CheckOspiIdle(&b.ospi), c.idle_after ? (u32)KST_SUCCESS : (u32)KST_FAILURE);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ospi, OspiDmaSetup,
+    testing::Values(DmaSetupCase{"as_the_driver_sets_it_up", 0x1804, 256, true, 256, true},
+                    DmaSetupCase{"dma_smaller_than_the_read", 0x1804, 128, true, 128, false},
+                    DmaSetupCase{"dma_larger_than_the_read", 0x1804, 512, false, 256, true},
+                    DmaSetupCase{"source_outside_the_trigger_range", 0x1000, 0xC0000040, false, 0, false},
+                    DmaSetupCase{"trigger_outside_the_window", 0x1C, 0x40000000, false, 0, false},
+                    DmaSetupCase{"trigger_range_below_a_burst", 0x80, 5, false, 0, false},
+                    DmaSetupCase{"bursts_beyond_the_trigger_range", 0x20, 0x702, false, 0, false},
+                    DmaSetupCase{"single_requests_above_a_burst", 0x20, 0x607, false, 0, false},
+                    DmaSetupCase{"sram_partition_below_a_burst", 0x18, 0x08, false, 0, false}),
+    [](const auto &param) { return std::string(param.param.what); });
 
 TEST(OspiTransfer, WrongDummyCountReturnsShiftedData)
 {

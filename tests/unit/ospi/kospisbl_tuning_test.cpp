@@ -78,6 +78,25 @@ INSTANTIATE_TEST_SUITE_P(
                    113 | kSdrTxMaster, 0}),
     [](const auto &param) { return std::string(param.param.what); });
 
+TEST(OspiTuning, DllLocksOnlyWhenReleasedWithItsMasterOutOfBypass)
+{
+    OspiBoard b;
+    vboard::Bus &bus = b.board.bus();
+    constexpr uint64_t kMasterControl = kOspiBase + 0xB8;
+    const auto locks = [&b] { return b.reg(0xBC) & 0x8001U; }; // LOOPBACK_LOCK, DLL_LOCK
+    bus.write(kPhyConfig, 4, 0);
+    bus.write(kPhyConfig, 4, 0x40000000);
+    EXPECT_EQ(locks(), 0U) << "released without the master programmed: still in bypass, as after reset";
+    bus.write(kPhyConfig, 4, 0);
+    bus.write(kMasterControl, 4, 4);
+    EXPECT_EQ(locks(), 0U) << "held in reset";
+    bus.write(kPhyConfig, 4, 0x40000000);
+    EXPECT_EQ(locks(), 0x8001U);
+    bus.write(kMasterControl, 4, 0x00800004);
+    bus.write(kPhyConfig, 4, 0x40000000);
+    EXPECT_EQ(locks(), 0U) << "master back in bypass";
+}
+
 TEST(OspiTuning, ReferencePatternLeftZeroMatchesNoTap)
 {
     TuningBoard b(KOSPISBL_DLL_BYPASS_MODE, {{0, 127}}, {{0, 127}});

@@ -24,6 +24,7 @@ struct FlashBench {
         c.address = address;
         c.write_data = std::move(data);
         c.dummy_cycles = dummy;
+        c.address_lines = lines;
         c.data_lines = lines;
         return flash.execute(c);
     }
@@ -178,6 +179,103 @@ TEST(OctalFlash, IgnoredProgramsCountButLeaveTheArray)
     EXPECT_EQ(b.flash.contents(0, 8), before);
     EXPECT_EQ(b.flash.programs(), 1U);
     EXPECT_TRUE(b.flash.subsector0_unchanged());
+}
+
+// A command as the controller drives it: opcode, lines of instruction, address and data,
+// and whether address and data use both edges.
+SpiCommand on_lines(uint8_t opcode, unsigned instruction, unsigned address, unsigned data, bool ddr,
+                    unsigned address_bytes = 0, unsigned dummy = 0)
+{
+    SpiCommand c;
+    c.opcode = opcode;
+    c.instruction_lines = instruction;
+    c.address_lines = address;
+    c.data_lines = data;
+    c.ddr = ddr;
+    c.address_bytes = address_bytes;
+    c.dummy_cycles = dummy;
+    c.read_count = 2;
+    return c;
+}
+
+struct LinesCase {
+    const char *what;
+    bool octal_ddr; // the I/O mode register selected octal DDR before the command
+    SpiCommand command;
+    bool understood;
+};
+
+void PrintTo(const LinesCase &c, std::ostream *os) { *os << c.what; }
+
+class OctalFlashLines : public testing::TestWithParam<LinesCase> {};
+
+TEST_P(OctalFlashLines, ReadsAnswerOnlyOnTheLinesOfTheInterface)
+{
+    const LinesCase &c = GetParam();
+    FlashBench b;
+    if (c.octal_ddr) {
+        b.run(0x06);
+        b.run(0x81, 0, 3, 0, {0xE7});
+        ASSERT_EQ(b.flash.interface(), OctalFlash::Interface::OctalDdr);
+    }
+    const std::vector<uint8_t> floating(2, 0xFF);
+    const std::vector<uint8_t> answer = b.flash.execute(c.command);
+    if (c.understood) {
+        EXPECT_NE(answer, floating);
+        EXPECT_EQ(b.flash.misunderstood(), 0U);
+    } else {
+        EXPECT_EQ(answer, floating);
+        EXPECT_EQ(b.flash.misunderstood(), 1U);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OctalFlash, OctalFlashLines,
+    testing::Values(LinesCase{"id_1_0_1", false, on_lines(0x9F, 1, 1, 1, false), true},
+                    LinesCase{"id_on_eight_lines_in_extended_spi", false, on_lines(0x9F, 8, 8, 8, false), false},
+                    LinesCase{"id_data_on_eight_lines", false, on_lines(0x9F, 1, 1, 8, false), false},
+                    LinesCase{"id_double_data_rate_in_extended_spi", false, on_lines(0x9F, 1, 1, 1, true), false},
+                    LinesCase{"octal_io_read_1_8_8", false, on_lines(0xCC, 1, 8, 8, false, 4, 16), true},
+                    LinesCase{"octal_io_read_address_on_one_line", false, on_lines(0xCC, 1, 1, 8, false, 4, 16), false},
+                    LinesCase{"octal_io_read_data_on_one_line", false, on_lines(0xCC, 1, 8, 1, false, 4, 16), false},
+                    LinesCase{"single_line_read_with_octal_data", false, on_lines(0x13, 1, 1, 8, false, 4), false},
+                    LinesCase{"id_8_0_8_ddr_in_octal_ddr", true, on_lines(0x9F, 8, 8, 8, true), true},
+                    LinesCase{"id_1_0_1_in_octal_ddr", true, on_lines(0x9F, 1, 1, 1, false), false},
+                    LinesCase{"id_8_0_8_single_rate_in_octal_ddr", true, on_lines(0x9F, 8, 8, 8, false), false}),
+    [](const auto &param) { return std::string(param.param.what); });
+
+TEST(OctalFlash, WritesOnTheWrongLinesDoNothing)
+{
+    FlashBench b;
+    const std::vector<uint8_t> before = b.flash.contents(0, 8);
+    SpiCommand enable = on_lines(0x06, 8, 8, 8, false);
+    enable.read_count = 0;
+    b.flash.execute(enable);
+    EXPECT_FALSE(b.flash.write_enabled()) << "a write enable on eight lines in extended SPI";
+    b.run(0x06);
+    SpiCommand program = on_lines(0x12, 1, 1, 8, false, 4);
+    program.read_count = 0;
+    program.write_data = std::vector<uint8_t>(8, 0);
+    b.flash.execute(program);
+    SpiCommand erase = on_lines(0x21, 1, 8, 1, false, 4);
+    erase.read_count = 0;
+    b.flash.execute(erase);
+    EXPECT_EQ(b.flash.contents(0, 8), before);
+    EXPECT_EQ(b.flash.programs() + b.flash.erases(), 0U);
+    EXPECT_TRUE(b.flash.write_enabled()) << "the latch waits for a command it understands";
+}
+
+TEST(OctalFlash, ResetReturnsToExtendedSpi)
+{
+    FlashBench b;
+    b.run(0x06);
+    b.run(0x81, 0, 3, 0, {0xC7});
+    EXPECT_EQ(b.flash.interface(), OctalFlash::Interface::OctalDdr);
+    b.flash.set_reset_line(false);
+    b.flash.set_reset_line(true);
+    b.wait_us(41);
+    EXPECT_EQ(b.flash.interface(), OctalFlash::Interface::ExtendedSpi);
+    EXPECT_EQ(b.run(0x9F, 1), std::vector<uint8_t>{0x20});
 }
 
 TEST(OctalFlash, ReportNamesTheIdentificationAndTheCounts)
