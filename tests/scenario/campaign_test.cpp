@@ -111,8 +111,8 @@ TEST(Campaign, DetectEndsARunAtItsFirstSign)
     const auto records = records_in(out.path);
     ASSERT_EQ(records.size(), 1U);
     EXPECT_EQ(records[0]["exit_status"], 1);
-    EXPECT_EQ(records[0]["detected"].get<std::string>().rfind("TEST2 - ERROR #1:, Address = 0x800001000", 0), 0U)
-        << records[0]["detected"];
+    // Pass A's TEST2 probes are served from the data cache; its TEST4 sweep sees the short.
+    EXPECT_EQ(records[0]["detected"], "TEST4 - ERROR #1: Address = 0x800000040");
     EXPECT_EQ(records[0]["explanation"], records[0]["detected"]);
     EXPECT_EQ(records[0]["batches"][0]["tests"][0]["verdict"], "unfinished");
     EXPECT_TRUE(records[0]["stop"].is_null());
