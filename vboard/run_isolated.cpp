@@ -135,6 +135,21 @@ bool read_report(int fd, pid_t run, const RunUnderWay &interrupts, std::string &
 
 [[noreturn]] void run_child(const Scenario &scenario, const RunStreams &streams, int out)
 {
+    const RunReport report = run_in_this_process(scenario, streams);
+    const std::string text = report_to_json(report).dump();
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(out, text.data() + done, text.size() - done);
+        if (n <= 0)
+            exit_child(2);
+        done += static_cast<size_t>(n);
+    }
+    exit_child(0);
+}
+
+} // namespace
+
+RunReport run_in_this_process(const Scenario &scenario, const RunStreams &streams)
+{
     RunReport report;
     try {
         Board board(scenario);
@@ -180,17 +195,8 @@ bool read_report(int fd, pid_t run, const RunUnderWay &interrupts, std::string &
     }
     std::fflush(stdout);
     std::fflush(stderr);
-    const std::string text = report_to_json(report).dump();
-    for (size_t done = 0; done < text.size();) {
-        const ssize_t n = ::write(out, text.data() + done, text.size() - done);
-        if (n <= 0)
-            exit_child(2);
-        done += static_cast<size_t>(n);
-    }
-    exit_child(0);
+    return report;
 }
-
-} // namespace
 
 InterruptsToRun::InterruptsToRun()
 {

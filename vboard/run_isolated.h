@@ -38,4 +38,8 @@ constexpr double kInterruptGraceS = 3;
 
 RunReport run_isolated(const Scenario &scenario, const RunStreams &streams = {});
 
+// The run itself, in the calling process: only for a process forked to hold one run (a
+// campaign's), whose globals are still as a power-on leaves them. A process runs once.
+RunReport run_in_this_process(const Scenario &scenario, const RunStreams &streams = {});
+
 } // namespace vboard

@@ -1,6 +1,6 @@
 // A pool of forked runs: the campaign's process stays single-threaded and forks one child
-// per run, at most `jobs` at a time; each child runs its scenario isolated and writes its
-// record back through a pipe.
+// per run, at most `jobs` at a time; each child is that run's own process (its globals as a
+// power-on leaves them, a crash its own) and writes its record back through a pipe.
 #include "campaign/campaign_run.h"
 
 #include "child_exit.h"
@@ -12,7 +12,9 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <csignal>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,7 +44,9 @@ Child start(const Campaign &campaign, size_t run)
     if (pid == 0) {
         ::close(fds[0]);
         const Scenario scenario = campaign.scenario_of(run);
-        const RunReport report = run_isolated(scenario);
+        // This child is the run's own process: a crash ends it, and the parent records that.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        const RunReport report = run_in_this_process(scenario);
         const std::string text = run_record(campaign, run, report, cli::exit_status(report, scenario)).dump();
         for (size_t done = 0; done < text.size();) {
             const ssize_t n = ::write(fds[1], text.data() + done, text.size() - done);
