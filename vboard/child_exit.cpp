@@ -18,4 +18,15 @@ void exit_child(int code)
     _exit(code);
 }
 
+void exit_child_after_writing(int fd, const std::string &text)
+{
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n <= 0)
+            exit_child(2);
+        done += static_cast<size_t>(n);
+    }
+    exit_child(0);
+}
+
 } // namespace vboard

@@ -135,15 +135,7 @@ bool read_report(int fd, pid_t run, const RunUnderWay &interrupts, std::string &
 
 [[noreturn]] void run_child(const Scenario &scenario, const RunStreams &streams, int out)
 {
-    const RunReport report = run_in_this_process(scenario, streams);
-    const std::string text = report_to_json(report).dump();
-    for (size_t done = 0; done < text.size();) {
-        const ssize_t n = ::write(out, text.data() + done, text.size() - done);
-        if (n <= 0)
-            exit_child(2);
-        done += static_cast<size_t>(n);
-    }
-    exit_child(0);
+    exit_child_after_writing(out, report_to_json(run_in_this_process(scenario, streams)).dump());
 }
 
 } // namespace

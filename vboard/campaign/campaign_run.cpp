@@ -47,14 +47,7 @@ Child start(const Campaign &campaign, size_t run)
         // This child is the run's own process: a crash ends it, and the parent records that.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         const RunReport report = run_in_this_process(scenario);
-        const std::string text = run_record(campaign, run, report, cli::exit_status(report, scenario)).dump();
-        for (size_t done = 0; done < text.size();) {
-            const ssize_t n = ::write(fds[1], text.data() + done, text.size() - done);
-            if (n <= 0)
-                exit_child(2);
-            done += static_cast<size_t>(n);
-        }
-        exit_child(0);
+        exit_child_after_writing(fds[1], run_record(campaign, run, report, cli::exit_status(report, scenario)).dump());
     }
     ::close(fds[1]);
     return Child{run, pid, fds[0], {}};

@@ -26,6 +26,17 @@ uint64_t number_option(const std::string &option, const std::string &text, uint6
     return *value;
 }
 
+// The --image path, checked here so that a bad image is a usage error and costs no run.
+std::string checked_image(const std::string &path)
+{
+    try {
+        iss::ImageRunner::check_image(path);
+    } catch (const iss::ElfError &error) {
+        throw UsageError(std::string("--image ") + error.what());
+    }
+    return path;
+}
+
 // --campaign and --merge: their own options, and none of a single run's.
 Options campaign_options(const CLI::App &app, const std::optional<std::string> &campaign_file,
                          const std::vector<std::string> &merge_folders, const std::optional<std::string> &out_folder,
@@ -65,14 +76,8 @@ Options campaign_options(const CLI::App &app, const std::optional<std::string> &
         throw UsageError("--merge: runs nothing, so --jobs, --shard and --image do not apply");
     if (campaign_file) {
         c.campaign = campaign::load_campaign_file(*campaign_file);
-        if (image) {
-            try {
-                iss::ImageRunner::check_image(*image);
-            } catch (const iss::ElfError &error) {
-                throw UsageError(std::string("--image ") + error.what());
-            }
-            c.campaign->image = *image;
-        }
+        if (image)
+            c.campaign->image = checked_image(*image);
     }
     options.campaign = std::move(c);
     return options;
@@ -230,13 +235,7 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
         options.gdb_port = static_cast<uint16_t>(number_option("--gdb", *gdb_port, 65535));
     }
     if (image) {
-        // Checked here, so that a bad image is a usage error and costs no run.
-        try {
-            iss::ImageRunner::check_image(*image);
-        } catch (const iss::ElfError &error) {
-            throw UsageError(std::string("--image ") + error.what());
-        }
-        options.scenario.image = *image;
+        options.scenario.image = checked_image(*image);
     }
     if (version_asked) {
         std::cout << version_text(image);
