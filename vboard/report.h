@@ -19,6 +19,9 @@ struct TestRecord {
     // result line (console_end is 0 while the result line has not come).
     size_t console_begin = 0;
     size_t console_end = 0;
+    // The same span in wall time: what the simulator took to run the test, beside what the
+    // board takes (virtual_s).
+    double wall_s = 0;
 };
 
 struct BatchRecord {

@@ -48,6 +48,7 @@ nlohmann::json report_to_json(const RunReport &report)
             tests.push_back({{"name", t.name},
                              {"result", t.result ? nlohmann::json(*t.result) : nlohmann::json(nullptr)},
                              {"virtual_s", t.virtual_s},
+                             {"wall_s", t.wall_s},
                              {"console_begin", t.console_begin},
                              {"console_end", t.console_end}});
         }
@@ -90,6 +91,7 @@ RunReport report_from_json(const nlohmann::json &json)
             if (!t.at("result").is_null())
                 test.result = t.at("result").get<std::string>();
             test.virtual_s = t.at("virtual_s").get<double>();
+            test.wall_s = t.at("wall_s").get<double>();
             test.console_begin = t.at("console_begin").get<size_t>();
             test.console_end = t.at("console_end").get<size_t>();
             batch.tests.push_back(std::move(test));

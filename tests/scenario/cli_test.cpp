@@ -44,6 +44,9 @@ TEST(Cli, JsonReportHoldsBatchesConsoleAndTimes)
     EXPECT_EQ(report["batches"][0]["tests"][0]["name"], "Clocks");
     EXPECT_EQ(report["batches"][0]["tests"][0]["result"], "PASSED");
     EXPECT_GT(report["batches"][0]["tests"][0]["virtual_s"].get<double>(), 0.0099);
+    const double test_wall_s = report["batches"][0]["tests"][0]["wall_s"].get<double>();
+    EXPECT_GT(test_wall_s, 0.0);
+    EXPECT_LE(test_wall_s, report["wall_s"].get<double>()) << "a test's wall time lies within the run's";
     EXPECT_EQ(report["batches"][1]["tests"].size(), 0U);
     EXPECT_NE(report["console"].get<std::string>().find("Testing Clocks"), std::string::npos);
     EXPECT_GT(report["virtual_s"].get<double>(), 0.99);

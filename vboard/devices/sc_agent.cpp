@@ -81,10 +81,16 @@ double ScAgent::running_test_s() const
     return test_open_ ? VirtualClock::seconds_from_counts(clock_.now() - test_started_) : 0;
 }
 
+void ScAgent::close_test_times(TestRecord &test) const
+{
+    test.virtual_s = running_test_s();
+    test.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - test_wall_started_).count();
+}
+
 void ScAgent::end_of_run()
 {
     if (test_open_)
-        batches_.back().tests.back().virtual_s = running_test_s();
+        close_test_times(batches_.back().tests.back());
 }
 
 std::string ScAgent::name_sent() const
@@ -140,6 +146,7 @@ void ScAgent::on_firmware_write(uint64_t offset, uint32_t before, uint32_t after
             if (taken & bit) {
                 batches_.back().tests.push_back(TestRecord{test_name(bit), std::nullopt, 0, uart_.bytes_written(), 0});
                 test_started_ = clock_.now();
+                test_wall_started_ = std::chrono::steady_clock::now();
                 test_open_ = true;
             }
         }
@@ -162,7 +169,7 @@ void ScAgent::on_console_line(std::string_view line)
     for (const char *word : kResultWords) {
         if (line.substr(prefix.size()) == std::string(word) + "!!") {
             test.result = word;
-            test.virtual_s = VirtualClock::seconds_from_counts(clock_.now() - test_started_);
+            close_test_times(test);
             test.console_end = console_.bytes_fed();
             test_open_ = false;
         }

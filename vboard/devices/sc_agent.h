@@ -13,6 +13,7 @@
 #include "devices/pmc_global.h"
 #include "report.h"
 
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -59,7 +60,7 @@ public:
     const TestRecord *running_test() const { return test_open_ ? &batches_.back().tests.back() : nullptr; }
     // Virtual seconds the test under way has run so far.
     double running_test_s() const;
-    // At the end of a run: a test still under way keeps the virtual time it ran.
+    // At the end of a run: a test still under way keeps the virtual and wall time it ran.
     void end_of_run();
     // The characters of the name as far as the SC put them in the mailbox, up to its ending
     // zero byte: what the firmware was given, whatever the scenario meant to send.
@@ -70,6 +71,8 @@ private:
     void request_next_batch();
     void on_firmware_write(uint64_t offset, uint32_t before, uint32_t after);
     void on_console_line(std::string_view line);
+    // Ends the open test's times at this instant.
+    void close_test_times(TestRecord &test) const;
 
     VirtualClock &clock_;
     RunControl &control_;
@@ -81,6 +84,7 @@ private:
     size_t next_batch_ = 0;
     bool batch_open_ = false;
     uint64_t test_started_ = 0;
+    std::chrono::steady_clock::time_point test_wall_started_;
     bool test_open_ = false;
     std::vector<BatchRecord> batches_;
 };
