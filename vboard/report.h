@@ -19,8 +19,8 @@ struct TestRecord {
     // result line (console_end is 0 while the result line has not come).
     size_t console_begin = 0;
     size_t console_end = 0;
-    // The same span in wall time: what the simulator took to run the test, beside what the
-    // board takes (virtual_s).
+    // The span of virtual_s in wall time: what the simulator took to run the test, beside
+    // what the board takes.
     double wall_s = 0;
 };
 
