@@ -235,8 +235,10 @@ void Board::run_firmware_guarded()
         else
             abandoned = !port::run_abandonable(port::run_firmware);
     }
-    if (abandoned)
+    if (abandoned) {
+        bus_.settle_direct_accesses();
         throw CoreStopped{stall_reason(), last_access_made()};
+    }
 }
 
 RunReport Board::power_on()

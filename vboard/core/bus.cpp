@@ -68,8 +68,11 @@ void Bus::hold_host_span(const Mapping &m, uint64_t address)
     if (trace_.active())
         return;
     const HostSpan span = m.device->host_span(address - m.base);
-    if (span.size != 0)
-        host_spans_.hold(HostSpan{m.base + span.base, span.size, span.data});
+    if (span.size != 0) {
+        const HostSpan on_bus{m.base + span.base, span.size, span.data};
+        host_spans_.hold(on_bus);
+        open_window(on_bus);
+    }
 }
 
 uint64_t Bus::read_mapped(uint64_t address, unsigned size)

@@ -1,12 +1,15 @@
 // The board's address map. An access that no device claims is a data abort, as on the
 // real memory map. Each access that reaches a device model tells the pacer, which moves
 // virtual time for it. Plain memory that a memory model hands out as host bytes (where no
-// fault acts) is reached directly while no trace records accesses.
+// fault acts) is reached directly while no trace records accesses, and the firmware
+// compiled for the PC reaches the stretch it last used through the direct window
+// (kel_direct_window.h), whose accesses the bus counts when the firmware next calls it.
 #pragma once
 
 #include "clock.h"
 #include "device.h"
 #include "host_span.h"
+#include "kel_direct_window.h"
 #include "pacer.h"
 #include "run_control.h"
 #include "trace.h"
@@ -27,25 +30,46 @@ public:
     // Claims [base, base + size) for `device`; overlapping claims are a wiring error.
     void map(uint64_t base, uint64_t size, Device &device);
 
+    // Accesses the direct window serves before the firmware has to call the bus again: a
+    // call per this many costs nothing to speak of, and a stop is seen within them.
+    static constexpr uint64_t kDirectWindowAccesses = 4096;
+
     uint64_t read(uint64_t address, unsigned size)
     {
+        settle_direct_accesses();
         control_.check();
-        if (const uint8_t *at = direct(address, size)) {
+        if (const HostSpan *span = direct(address, size)) {
             pacer_.memory_access(address, false);
-            return load_host(at, size);
+            open_window(*span);
+            return load_host(span->data + (address - span->base), size);
         }
         return read_mapped(address, size);
     }
 
     void write(uint64_t address, unsigned size, uint64_t value)
     {
+        settle_direct_accesses();
         control_.check();
-        if (uint8_t *at = direct(address, size)) {
-            store_host(at, size, value);
+        if (const HostSpan *span = direct(address, size)) {
+            store_host(span->data + (address - span->base), size, value);
             pacer_.memory_access(address, true);
+            open_window(*span);
             return;
         }
         write_mapped(address, size, value);
+    }
+
+    // The window the firmware compiled for the PC reaches memory through.
+    DirectWindow &direct_window() { return window_; }
+    // Counts the accesses made through the window since the bus last did, as progress.
+    void settle_direct_accesses()
+    {
+        if (window_.left != window_granted_) {
+            pacer_.memory_accesses(window_granted_ - window_.left,
+                                   {window_.last_was_write ? Pacer::Access::Kind::Write : Pacer::Access::Kind::Read,
+                                    window_.last_address});
+            window_granted_ = window_.left;
+        }
     }
 
     // What lies at `address`: "device.REGISTER", the device alone, or "" when unmapped.
@@ -58,9 +82,16 @@ private:
         Device *device;
         bool memory; // device->is_memory(), asked once
     };
-    uint8_t *direct(uint64_t address, unsigned size) const
+    const HostSpan *direct(uint64_t address, unsigned size) const
     {
         return trace_.active() ? nullptr : host_spans_.find(address, size);
+    }
+    void open_window(const HostSpan &span)
+    {
+        window_.base = span.base;
+        window_.size = span.size;
+        window_.data = span.data;
+        window_.left = window_granted_ = kDirectWindowAccesses;
     }
     uint64_t read_mapped(uint64_t address, unsigned size);
     void write_mapped(uint64_t address, unsigned size, uint64_t value);
@@ -78,6 +109,8 @@ private:
     // The mapping the last access hit: memory tests and polls stay in one for long.
     mutable const Mapping *last_hit_ = nullptr;
     HostSpanCache host_spans_;
+    DirectWindow window_;
+    uint64_t window_granted_ = 0; // window_.left when the bus last counted its accesses
 };
 
 } // namespace vboard

@@ -21,13 +21,13 @@ class HostSpanCache {
 public:
     static constexpr unsigned kEntries = 4;
 
-    // The host byte of `address`, when [address, address + size) lies in a held span.
-    uint8_t *find(uint64_t address, unsigned size) const
+    // The held span that [address, address + size) lies in, if any.
+    const HostSpan *find(uint64_t address, unsigned size) const
     {
         for (const HostSpan &span : spans_) {
             const uint64_t at = address - span.base;
             if (at < span.size && span.size - at >= size)
-                return span.data + at;
+                return &span;
         }
         return nullptr;
     }

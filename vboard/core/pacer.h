@@ -69,6 +69,8 @@ public:
     {
         made({is_write ? Access::Kind::Write : Access::Kind::Read, address});
     }
+    // `count` such accesses, made without the bus (kel_direct_window.h); `last` the latest.
+    void memory_accesses(uint64_t count, const Access &last) { made(last, count); }
 
     // Accesses so far (each counter read moves time, so time moves with it): what the
     // no-progress guard watches, from its own thread.
@@ -87,10 +89,10 @@ private:
     void start(Last kind);
     // Only the firmware's thread writes the count: a plain increment, published for the
     // guard's reads.
-    void made(const Access &access)
+    void made(const Access &access, uint64_t count = 1)
     {
         last_access_ = access;
-        progress_.store(progress_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        progress_.store(progress_.load(std::memory_order_relaxed) + count, std::memory_order_relaxed);
         if (due_.load(std::memory_order_relaxed)) [[unlikely]] {
             due_.store(false, std::memory_order_relaxed);
             due_hook_();

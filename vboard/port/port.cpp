@@ -24,6 +24,7 @@ namespace {
 
 Bus *g_bus = nullptr;
 Cpu *g_cpu = nullptr;
+DirectWindow g_closed_window;
 
 Bus &bus()
 {
@@ -63,18 +64,24 @@ void check_host_memory_layout()
 
 } // namespace
 
+DirectWindow *g_direct_window = &g_closed_window;
+
 void attach(Bus &b, Cpu &c)
 {
     static const bool layout_checked = (check_host_memory_layout(), true);
     (void)layout_checked;
     g_bus = &b;
     g_cpu = &c;
+    g_direct_window = &b.direct_window();
 }
 
 void detach()
 {
+    if (g_bus)
+        g_bus->settle_direct_accesses();
     g_bus = nullptr;
     g_cpu = nullptr;
+    g_direct_window = &g_closed_window;
 }
 
 void run_firmware()
