@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace vboard {
 
@@ -47,10 +48,25 @@ private:
         Writer64 writer64;
     };
     uint64_t read64(const Register &r) const { return r.reader64 ? r.reader64() : 0; }
+    void place(uint64_t offset, Register r);
+    const Register *find(uint64_t offset) const
+    {
+        const uint64_t slot = offset / 4;
+        if (slot < slots_.size())
+            return offset % 4 != 0 || slots_[slot] == 0 ? nullptr : &registers_[slots_[slot] - 1];
+        const auto it = far_.find(offset);
+        return it == far_.end() ? nullptr : &registers_[it->second];
+    }
     const Register &at(uint64_t offset, unsigned size, bool is_write) const;
 
     std::string name_;
-    std::map<uint64_t, Register> registers_;
+    std::vector<Register> registers_;
+    // By offset / 4 below kFlatBytes, the register's index in registers_ plus one, or 0: a
+    // flat table, as a poll reads a register millions of times. The few registers further
+    // out (the redistributor's later frames) are looked up by offset.
+    static constexpr uint64_t kFlatBytes = 0x10000;
+    std::vector<uint16_t> slots_; // as far as the last register below kFlatBytes
+    std::map<uint64_t, size_t> far_;
 };
 
 } // namespace vboard
