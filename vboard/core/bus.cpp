@@ -67,16 +67,18 @@ void Bus::hold_host_span(const Mapping &m, uint64_t address)
 {
     if (trace_.active())
         return;
-    const HostSpan span = m.device->host_span(address - m.base);
-    if (span.size != 0) {
-        const HostSpan on_bus{m.base + span.base, span.size, span.data};
-        host_spans_.hold(on_bus);
-        open_window(on_bus);
-    }
+    HostSpan span = m.device->host_span(address - m.base);
+    if (span.size == 0)
+        return;
+    span.base += m.base;
+    if (span.lasting)
+        host_spans_.hold(span);
+    open_window(span);
 }
 
 uint64_t Bus::read_mapped(uint64_t address, unsigned size)
 {
+    window_.size = 0; // a device may change what it served
     const Mapping &m = claim(address, size, false, 0);
     const uint64_t value = m.device->read(address - m.base, size);
     if (trace_.active())
@@ -92,6 +94,7 @@ uint64_t Bus::read_mapped(uint64_t address, unsigned size)
 
 void Bus::write_mapped(uint64_t address, unsigned size, uint64_t value)
 {
+    window_.size = 0; // a device may change what it served
     const Mapping &m = claim(address, size, true, value);
     if (trace_.active())
         record(TraceEntry::Kind::Write, m, address, size, value);

@@ -50,7 +50,7 @@ public:
     {
         settle_direct_accesses();
         control_.check();
-        if (const HostSpan *span = direct(address, size)) {
+        if (const HostSpan *span = direct(address, size); span && span->writable) {
             store_host(span->data + (address - span->base), size, value);
             pacer_.memory_access(address, true);
             open_window(*span);
@@ -61,6 +61,13 @@ public:
 
     // The window the firmware compiled for the PC reaches memory through.
     DirectWindow &direct_window() { return window_; }
+    // Closes the window, as the CPU model's operations do (a cache operation, a change of
+    // the translation, may end what it serves).
+    void close_direct_window()
+    {
+        settle_direct_accesses();
+        window_.size = 0;
+    }
     // Counts the accesses made through the window since the bus last did, as progress.
     void settle_direct_accesses()
     {
@@ -91,6 +98,7 @@ private:
         window_.base = span.base;
         window_.size = span.size;
         window_.data = span.data;
+        window_.writable = span.writable;
         window_.left = window_granted_ = kDirectWindowAccesses;
     }
     uint64_t read_mapped(uint64_t address, unsigned size);

@@ -29,8 +29,9 @@ DataCache::DataCache(Geometry geometry, unsigned level)
     : geometry_(geometry), level_(level), set_shift_(log2_ceil(geometry.line_bytes)),
       way_shift_(32 - log2_ceil(geometry.ways))
 {
-    if (geometry.sets == 0 || geometry.ways == 0 || geometry.line_bytes < 8 || (geometry.line_bytes & (geometry.line_bytes - 1)) != 0)
-        throw std::logic_error("a cache needs sets, ways and a line of a power of two bytes, at least 8");
+    const auto power_of_two = [](unsigned n) { return n != 0 && (n & (n - 1)) == 0; };
+    if (!power_of_two(geometry.sets) || geometry.ways == 0 || geometry.line_bytes < 8 || !power_of_two(geometry.line_bytes))
+        throw std::logic_error("a cache needs a power of two sets, ways, and a line of a power of two bytes, at least 8");
 }
 
 DataCache::~DataCache() = default;
@@ -97,7 +98,7 @@ void DataCache::per_line(uint64_t address, unsigned size, Access access)
     unsigned done = 0;
     while (done < size) {
         const uint64_t at = address + done;
-        const unsigned in_line = static_cast<unsigned>(at % geometry_.line_bytes);
+        const unsigned in_line = static_cast<unsigned>(at & (geometry_.line_bytes - 1));
         const unsigned piece = std::min(size - done, geometry_.line_bytes - in_line);
         access(line_for(at), in_line, done, piece);
         done += piece;
@@ -156,6 +157,19 @@ void DataCache::by_address(LineOp op, uint64_t address)
     const int index = find(line_of(address));
     if (index >= 0)
         apply(op, static_cast<unsigned>(index));
+}
+
+HostSpan DataCache::line_span(uint64_t address)
+{
+    if (!attached())
+        return {};
+    const uint64_t line_address = line_of(address);
+    const int index = find(line_address);
+    if (index < 0)
+        return {};
+    // Accesses to this line alone leave it the most recently used: its place in the
+    // replacement order is the same however many the window serves.
+    return HostSpan{line_address, geometry_.line_bytes, bytes(static_cast<unsigned>(index)), lines_[index].dirty, false};
 }
 
 bool DataCache::holds(uint64_t address) const { return attached() && find(line_of(address)) >= 0; }

@@ -4,6 +4,8 @@
 // reaches it only when it is evicted or cleaned. The memory behind it sees whole lines.
 #pragma once
 
+#include "host_span.h"
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -51,6 +53,11 @@ public:
     // DC IVAC, CVAC, CIVAC: the line holding `address`, if cached.
     void by_address(LineOp op, uint64_t address);
 
+    // The cached line holding `address` as host bytes, writable once dirty (a write to a
+    // clean line must mark it), or no span. It stands while only accesses to this line
+    // are made: any other may evict it.
+    HostSpan line_span(uint64_t address);
+
     const Geometry &geometry() const { return geometry_; }
     // Test-side handle: whether the line holding `address` is cached, and dirty.
     bool holds(uint64_t address) const;
@@ -64,8 +71,9 @@ private:
         bool dirty = false;
     };
 
-    unsigned set_of(uint64_t address) const { return static_cast<unsigned>((address / geometry_.line_bytes) % geometry_.sets); }
-    uint64_t line_of(uint64_t address) const { return address / geometry_.line_bytes * geometry_.line_bytes; }
+    // Sets and line bytes are powers of two: shifts and masks, not divisions, on each access.
+    unsigned set_of(uint64_t address) const { return static_cast<unsigned>((address >> set_shift_) & (geometry_.sets - 1)); }
+    uint64_t line_of(uint64_t address) const { return address & ~uint64_t{geometry_.line_bytes - 1}; }
     int find(uint64_t line_address) const; // index into lines_, or -1
     unsigned allocate(uint64_t line_address);
     uint8_t *bytes(unsigned index) { return data_.get() + uint64_t{index} * geometry_.line_bytes; }

@@ -12,6 +12,10 @@ struct HostSpan {
     uint64_t base = 0; // bus address (an offset, from a device) of data[0]
     uint64_t size = 0; // 0: no span
     uint8_t *data = nullptr;
+    bool writable = true; // false: reads only; a write must go to the device
+    // false: only until the next access that reaches a device or the CPU model (a cached
+    // line, which such an access may evict); held only by the direct window.
+    bool lasting = true;
 };
 
 // The last few spans memory models handed out. A memory test walks a few blocks at once

@@ -108,15 +108,21 @@ uint8_t *Ddr::storage_for(uint64_t address)
 
 HostSpan Ddr::host_span(uint64_t address) const
 {
-    // With a fault set, every access meets the cache: a healthy page's accesses still
-    // decide which lines it evicts.
-    if (!faults_.empty())
-        return {};
     const uint64_t page = address / kPageSize * kPageSize;
     uint8_t *data = stored_at(page);
-    if (data == nullptr)
+    if (faults_.empty())
+        return data ? HostSpan{page, kPageSize, data} : HostSpan{};
+    // With a fault set, every cacheable access meets the cache: a healthy page's accesses
+    // still decide which lines it evicts. What can be served directly is the line just
+    // used, while the core keeps to it; uncached, a page that no fault reaches, until the
+    // core turns its cache on.
+    const unsigned line_bytes = cache_.geometry().line_bytes;
+    const uint64_t line = address & ~uint64_t{line_bytes - 1};
+    if (cacheable_(address))
+        return responds(line, line_bytes) ? cache_.line_span(address) : HostSpan{};
+    if (data == nullptr || !short_masks_.empty() || !responds(page, kPageSize) || touches_data_fault(page, kPageSize))
         return {};
-    return HostSpan{page, kPageSize, data};
+    return HostSpan{page, kPageSize, data, true, false};
 }
 
 // Shorted address lines: an address with either line high drives both high.
@@ -241,6 +247,14 @@ void Ddr::write(uint64_t address, unsigned size, uint64_t value)
 void Ddr::fill_line(uint64_t line_address, uint8_t *line, unsigned bytes)
 {
     check_response(line_address, bytes, "line fill");
+    if (short_masks_.empty() && !touches_data_fault(line_address, bytes)) {
+        // A line of one page that no fault touches: what memory holds, whole.
+        if (const uint8_t *at = stored_at(line_address))
+            std::memcpy(line, at, bytes);
+        else
+            std::memset(line, 0, bytes);
+        return;
+    }
     for (unsigned at = 0; at < bytes; at += 4) {
         const auto stored = static_cast<uint32_t>(read_stored(line_address + at, 4));
         const uint32_t seen = faulty_word(line_address + at, stored, false);
@@ -252,6 +266,10 @@ void Ddr::fill_line(uint64_t line_address, uint8_t *line, unsigned bytes)
 void Ddr::write_back_line(uint64_t line_address, const uint8_t *line, unsigned bytes)
 {
     check_response(line_address, bytes, "line write-back");
+    if (short_masks_.empty()) {
+        std::memcpy(storage_for(line_address), line, bytes);
+        return;
+    }
     // Word by word: a shorted address line may send each word elsewhere.
     for (unsigned at = 0; at < bytes; at += 4)
         std::memcpy(storage_for(routed(line_address + at)), line + at, 4);

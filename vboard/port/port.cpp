@@ -33,10 +33,13 @@ Bus &bus()
     return *g_bus;
 }
 
+// Each operation of the CPU model closes the bus's direct window: a cache operation or a
+// change of translation may end what it serves.
 Cpu &cpu()
 {
     if (!g_cpu)
         throw std::logic_error("firmware accessed a system register with no board attached");
+    g_bus->close_direct_window();
     return *g_cpu;
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,66 @@ TEST(Ddr, ATraceOnTheBusSeesEveryMemoryAccess)
         m.bus.write(0x800000000, 4, m.bus.read(0x800000000, 4) + 1);
     EXPECT_EQ(m.trace.entries().size(), 6U);
     EXPECT_EQ(m.ddr.stored32(0x800000000), 4U);
+}
+
+// The firmware compiled for the PC reaches memory as its accessors do: through the bus's
+// direct window where it serves, else through the bus.
+struct WindowedCore {
+    vboard::Bus &bus;
+    uint32_t read(uint64_t address)
+    {
+        if (const uint8_t *at = bus.direct_window().serve(address, 4, false)) {
+            uint32_t value;
+            std::memcpy(&value, at, 4);
+            return value;
+        }
+        return static_cast<uint32_t>(bus.read(address, 4));
+    }
+    void write(uint64_t address, uint32_t value)
+    {
+        if (uint8_t *at = bus.direct_window().serve(address, 4, true))
+            std::memcpy(at, &value, 4);
+        else
+            bus.write(address, 4, value);
+    }
+};
+
+// Sweeps twice the cache's size around a stuck bit, cached and not, and against the same
+// accesses made through a traced bus (which opens no window): the same values read, the
+// same memory left behind, the same progress counted.
+TEST(Ddr, TheDirectWindowServesWhatTheBusWould)
+{
+    for (const bool cached : {false, true}) {
+        OnBus windowed(kStuck);
+        OnBus traced(kStuck);
+        traced.trace.keep(true);
+        windowed.cached = traced.cached = cached;
+        std::vector<uint32_t> read_windowed;
+        std::vector<uint32_t> read_traced;
+        const auto sweep = [](OnBus &m, std::vector<uint32_t> &seen) {
+            WindowedCore core{m.bus};
+            for (uint32_t pass = 0; pass < 2; ++pass) {
+                for (uint64_t a = 0x800000000; a < 0x800200000; a += 32) {
+                    seen.push_back(core.read(a + 8)); // a clean line first, then written
+                    core.write(a, static_cast<uint32_t>(a) ^ pass);
+                    core.write(a + 4, ~static_cast<uint32_t>(a));
+                }
+                for (uint64_t a = 0x800000000; a < 0x800200000; a += 32) {
+                    seen.push_back(core.read(a));
+                    seen.push_back(core.read(a + 4));
+                }
+            }
+            m.bus.settle_direct_accesses();
+        };
+        sweep(windowed, read_windowed);
+        sweep(traced, read_traced);
+        EXPECT_TRUE(windowed.bus.direct_window().size != 0) << "the window served";
+        EXPECT_EQ(read_windowed, read_traced) << (cached ? "cached" : "uncached");
+        for (const uint64_t a : {0x800000010ULL, 0x800000020ULL, 0x8000FFFE4ULL, 0x8001FFFE0ULL})
+            EXPECT_EQ(windowed.ddr.stored32(a), traced.ddr.stored32(a)) << std::hex << a;
+        EXPECT_EQ(windowed.pacer.progress(), traced.pacer.progress());
+        EXPECT_EQ(windowed.ddr.report(), traced.ddr.report());
+    }
 }
 
 TEST(Ddr, ShortedAddressLinesReachTheAddressWithBothSet)
