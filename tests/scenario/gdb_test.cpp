@@ -27,8 +27,13 @@ nlohmann::json report_without_wall_time(const std::string &path)
 {
     std::ifstream file(path);
     nlohmann::json report = nlohmann::json::parse(file, nullptr, false);
-    if (report.is_object())
+    if (report.is_object()) {
         report.erase("wall_s");
+        for (auto &batch : report["batches"]) {
+            for (auto &test : batch["tests"])
+                test.erase("wall_s");
+        }
+    }
     std::filesystem::remove(path);
     return report;
 }
