@@ -65,7 +65,7 @@ Ddr::Ddr(const DdrConfig &config, DataCache &cache, std::function<bool(uint64_t)
     uint64_t total = 0;
     for (const Range &r : kRegions)
         total += r.size;
-    pages_.resize(total / kPageSize);
+    chunks_.resize((total / kPageSize + kPagesPerChunk - 1) / kPagesPerChunk);
     for (const DdrFault &f : faults_) {
         if (f.kind == DdrFault::Kind::ShortedAddressBits)
             short_masks_.push_back((uint64_t{1} << f.lines[0]) | (uint64_t{1} << f.lines[1]));
@@ -91,14 +91,22 @@ uint64_t Ddr::linear(uint64_t address)
 uint8_t *Ddr::stored_at(uint64_t address) const
 {
     const uint64_t at = linear(address);
-    const std::unique_ptr<uint8_t[]> &p = pages_[at / kPageSize];
+    const uint64_t page = at / kPageSize;
+    const std::unique_ptr<Chunk> &chunk = chunks_[page / kPagesPerChunk];
+    if (!chunk)
+        return nullptr;
+    const std::unique_ptr<uint8_t[]> &p = (*chunk)[page % kPagesPerChunk];
     return p ? p.get() + at % kPageSize : nullptr;
 }
 
 uint8_t *Ddr::storage_for(uint64_t address)
 {
     const uint64_t at = linear(address);
-    std::unique_ptr<uint8_t[]> &p = pages_[at / kPageSize];
+    const uint64_t page = at / kPageSize;
+    std::unique_ptr<Chunk> &chunk = chunks_[page / kPagesPerChunk];
+    if (!chunk)
+        chunk = std::make_unique<Chunk>();
+    std::unique_ptr<uint8_t[]> &p = (*chunk)[page % kPagesPerChunk];
     if (!p) {
         p = std::make_unique<uint8_t[]>(kPageSize); // zeroed: what never-written memory reads
         ++allocated_pages_;

@@ -111,7 +111,12 @@ private:
     std::function<bool(uint64_t)> cacheable_;
     std::unique_ptr<LinePort> line_port_;
     std::vector<uint64_t> short_masks_; // per short: both address bits, set when either is
-    std::vector<std::unique_ptr<uint8_t[]>> pages_;
+    // Pages by linear page number, in two levels: a run touches a few megabytes of the
+    // eight gigabytes, and a flat table of every page would cost each run a megabyte to
+    // clear.
+    static constexpr uint64_t kPagesPerChunk = 1024;
+    using Chunk = std::array<std::unique_ptr<uint8_t[]>, kPagesPerChunk>;
+    std::vector<std::unique_ptr<Chunk>> chunks_;
     uint64_t allocated_pages_ = 0;
     uint64_t faulted_reads_ = 0;
     std::array<std::unique_ptr<RegionDevice>, 2> regions_;
