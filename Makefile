@@ -36,10 +36,11 @@ test: host aarch64 host-sanitize
 	@ctest --preset host
 	@ctest --preset host-sanitize
 
-# Speed of the virtual board (virtual seconds per wall second); not part of `make test`,
-# as no test asserts wall time.
+# Speed of the virtual board against the board, each figure beside its goal (median of 5
+# runs); not part of `make test`, as no test asserts wall time. `make bench
+# BENCH_ARGS=--make-test` also times `make test` on a fresh clone.
 bench: host aarch64
-	@scripts/bench build/host/tqb710-sim build/aarch64/tqb710_bit.elf
+	@scripts/bench build/host/tqb710-sim build/aarch64/tqb710_bit.elf $(BENCH_ARGS)
 
 # The sanitizer build's tests alone.
 sanitize-test: aarch64 host-sanitize
