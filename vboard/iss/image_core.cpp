@@ -3,6 +3,7 @@
 #include "iss/image_core.h"
 #include "numbers.h"
 
+#include "iss/core_model_library.h"
 #include "iss/uc_registers.h"
 
 #include <cstring>
@@ -44,7 +45,7 @@ ImageRunner::Core::Core(const std::string &path, Bus &bus_, Cpu &cpu_, const std
     : image(load_checked_image(path)), bus(bus_), cpu(cpu_), engine(open_engine()), uc(engine.get()),
       translation(cpu_, [this](uint64_t address) { return read_physical64(address); })
 {
-    check(uc_ctl_set_cpu_model(uc, UC_CPU_ARM64_A72), "selecting the Cortex-A72");
+    check(select_cpu_model(uc, UC_CPU_ARM64_A72), "selecting the Cortex-A72");
     map_memory(ddr_on_bus);
     load();
     install_hooks();

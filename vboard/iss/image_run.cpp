@@ -5,6 +5,7 @@
 #include "numbers.h"
 
 #include "core/run_control.h"
+#include "iss/core_model_library.h"
 
 #include <algorithm>
 
@@ -62,7 +63,7 @@ void ImageRunner::Core::run_core()
         const bool restart = restart_wanted;
         if (restart) {
             restart_wanted = false;
-            uc_ctl_remove_cache(uc, kOcmBase, kOcmBase + kOcmSize);
+            remove_translated_code(uc, kOcmBase, kOcmBase + kOcmSize);
         }
         if (const auto cause = debug_stop_cause(step)) {
             how = debug_stop(*cause);
