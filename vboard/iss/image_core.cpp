@@ -43,7 +43,7 @@ ElfImage load_checked_image(const std::string &path)
 
 ImageRunner::Core::Core(const std::string &path, Bus &bus_, Cpu &cpu_, const std::vector<Range> &ddr_on_bus)
     : image(load_checked_image(path)), bus(bus_), cpu(cpu_), engine(open_engine()), uc(engine.get()),
-      translation(cpu_, [this](uint64_t address) { return read_physical64(address); })
+      translation([this](SysReg r) { return cpu.peek(r); }, [this](uint64_t address) { return read_physical64(address); })
 {
     check(select_cpu_model(uc, UC_CPU_ARM64_A72), "selecting the Cortex-A72");
     map_memory(ddr_on_bus);

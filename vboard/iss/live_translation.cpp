@@ -24,16 +24,25 @@ constexpr uint64_t kBlockBytes[] = {1ULL << 39, 1ULL << 30, 1ULL << 21, 1ULL << 
 
 } // namespace
 
-LiveTranslation::LiveTranslation(const Cpu &cpu, DescriptorReader read) : cpu_(cpu), read_(std::move(read)) {}
+LiveTranslation::LiveTranslation(RegisterReader registers, DescriptorReader read)
+    : registers_(std::move(registers)), read_(std::move(read))
+{
+}
 
-bool LiveTranslation::mmu_on() const { return (cpu_.peek(SysReg::sctlr_el3) & kSctlrM) != 0; }
+bool LiveTranslation::mmu_on() const { return (registers_(SysReg::sctlr_el3) & kSctlrM) != 0; }
 
 WalkResult LiveTranslation::walk(uint64_t va) const
 {
     if (!mmu_on())
         return WalkResult{true, 0, 0};
-    return walk_stage1(cpu_.peek(SysReg::ttbr0_el3), static_cast<unsigned>(cpu_.peek(SysReg::tcr_el3) & kTcrT0szMask),
-                       va, read_);
+    const uint64_t page = va / kTranslationPageSize;
+    WalkEntry &entry = walks_[page % kWalkSlots];
+    if (entry.page != page) {
+        entry.result = walk_stage1(registers_(SysReg::ttbr0_el3),
+                                   static_cast<unsigned>(registers_(SysReg::tcr_el3) & kTcrT0szMask), va, read_);
+        entry.page = page;
+    }
+    return entry.result;
 }
 
 bool LiveTranslation::maps_write_back(uint64_t address)
@@ -44,7 +53,7 @@ bool LiveTranslation::maps_write_back(uint64_t address)
         const WalkResult w = walk(address);
         const uint64_t size = w.mapped ? kBlockBytes[w.level] : kTranslationPageSize;
         const auto index = static_cast<unsigned>((w.descriptor >> kAttrIndxShift) & kAttrIndxMask);
-        const auto attribute = static_cast<unsigned>(cpu_.peek(SysReg::mair_el3) >> (8 * index)) & 0xFF;
+        const auto attribute = static_cast<unsigned>(registers_(SysReg::mair_el3) >> (8 * index)) & 0xFF;
         const unsigned inner = attribute & 0xF;
         const bool normal = (attribute >> 4) != 0;
         attributes_ = AttributeEntry{address / size * size, size,
@@ -53,6 +62,10 @@ bool LiveTranslation::maps_write_back(uint64_t address)
     return attributes_.write_back;
 }
 
-void LiveTranslation::forget() { attributes_ = AttributeEntry{}; }
+void LiveTranslation::forget()
+{
+    attributes_ = AttributeEntry{};
+    walks_.fill(WalkEntry{});
+}
 
 } // namespace vboard::iss

@@ -7,18 +7,27 @@
 #include "core/cpu.h"
 #include "iss/stage1_walk.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace vboard::iss {
 
 class LiveTranslation {
 public:
+    // The EL3 system registers as the CPU model holds them.
+    using RegisterReader = std::function<uint64_t(SysReg)>;
+
     // `read`: a 64-bit descriptor at a physical address, as the core's table walker reads it.
-    LiveTranslation(const Cpu &cpu, DescriptorReader read);
+    LiveTranslation(RegisterReader registers, DescriptorReader read);
 
     bool mmu_on() const;
 
     // Where the walk of the live tables ends for `va`; mapped at level 0 with the MMU off.
+    // The answer for a page is kept, as a TLB keeps it: until the translation registers
+    // change or a TLB invalidation. Tables rewritten without one may go unseen, as on the
+    // core.
     WalkResult walk(uint64_t va) const;
 
     // Whether the live tables map `address` as normal memory that is inner write-back, so
@@ -38,9 +47,19 @@ private:
         bool write_back = false;
     };
 
-    const Cpu &cpu_;
+    // The walks kept, one per slot of pages (a device access polls the same few
+    // registers), each under its page number.
+    struct WalkEntry {
+        uint64_t page = kNoPage;
+        WalkResult result;
+    };
+    static constexpr uint64_t kNoPage = ~0ULL;
+    static constexpr size_t kWalkSlots = 64;
+
+    RegisterReader registers_;
     DescriptorReader read_;
     AttributeEntry attributes_;
+    mutable std::array<WalkEntry, kWalkSlots> walks_;
 };
 
 } // namespace vboard::iss
