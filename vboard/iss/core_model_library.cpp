@@ -126,6 +126,8 @@ uc_err uc_emu_stop(uc_engine *uc) { return core_model().emu_stop(uc); }
 
 namespace vboard::iss {
 
+void load_core_model_library() { (void)core_model(); }
+
 uc_err select_cpu_model(uc_engine *uc, int model)
 {
     return core_model().ctl(uc, UC_CTL_WRITE(UC_CTL_CPU_MODEL, 1), model);
