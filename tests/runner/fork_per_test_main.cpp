@@ -2,8 +2,8 @@
 // GoogleTest has registered the tests: it meets the firmware's globals as a power-on leaves
 // them, and a crash or a sanitizer's abort ends only its own test, as if each test had a
 // process of its own. What a process of its own would cost each test (loading and
-// relocating the program, the sanitizers' start, registering a thousand tests, the leak
-// check of a whole program) is paid once.
+// relocating the program and the core model's library, the sanitizers' start, registering
+// a thousand tests, the leak check of a whole program) is paid once.
 //
 //   unit_tests [--jobs=N] [GoogleTest's flags]
 //
@@ -12,6 +12,7 @@
 // that selects a single test runs it in this process, so that a debugger sees it without
 // following a fork.
 #include "child_exit.h"
+#include "iss/core_model_library.h"
 #include "leak_watch.h"
 
 #include <gtest/gtest.h>
@@ -362,5 +363,11 @@ int main(int argc, char **argv)
     // here, the children share what it touched instead of each faulting it in again: a
     // tenth of the unit tests' time under the sanitizers. Nothing leaks before any test.
     leak_watch::check_once();
+    // The image tests' core model library, loaded once for all of them as the program is.
+    // Where it cannot be loaded, each image test fails saying why.
+    try {
+        vboard::iss::load_core_model_library();
+    } catch (const std::runtime_error &) {
+    }
     return Runner(names, options.jobs).run();
 }

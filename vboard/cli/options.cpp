@@ -1,6 +1,7 @@
 // Options of tqb710-sim, on top of the scenario file.
 #include "options.h"
 
+#include "iss/core_model_library.h"
 #include "iss/image_runner.h"
 #include "listings.h"
 #include "numbers.h"
@@ -27,12 +28,18 @@ uint64_t number_option(const std::string &option, const std::string &text, uint6
 }
 
 // The --image path, checked here so that a bad image is a usage error and costs no run.
+// The core model's library is loaded here too, once for every run this process forks.
 std::string checked_image(const std::string &path)
 {
     try {
         iss::ImageRunner::check_image(path);
     } catch (const iss::ElfError &error) {
         throw UsageError(std::string("--image ") + error.what());
+    }
+    try {
+        iss::load_core_model_library();
+    } catch (const std::runtime_error &error) {
+        throw UsageError("--image " + path + ": " + error.what());
     }
     return path;
 }

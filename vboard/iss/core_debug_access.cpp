@@ -1,6 +1,7 @@
 // The emulated core as a debugger sees it.
 #include "iss/core_debug_access.h"
 
+#include "iss/core_model_library.h"
 #include "iss/el3_pstate.h"
 #include "iss/uc_registers.h"
 
@@ -82,7 +83,7 @@ bool CoreDebugAccess::plain(uint64_t address, size_t size) const
 // Translated code carries the hooks it was translated with. The emulator's flush of all
 // translated code walks the whole address map (seconds, with DDR and the bus mapped);
 // dropping what was translated from the code region is as good and takes no time.
-void CoreDebugAccess::retranslate_code() { uc_ctl_remove_cache(uc_, code_.base, code_.base + code_.size); }
+void CoreDebugAccess::retranslate_code() { remove_translated_code(uc_, code_.base, code_.base + code_.size); }
 
 std::optional<std::vector<uint8_t>> CoreDebugAccess::read_memory(uint64_t address, size_t size) const
 {
@@ -103,7 +104,7 @@ bool CoreDebugAccess::write_memory(uint64_t address, const std::vector<uint8_t> 
     if (uc_mem_write(uc_, address, bytes.data(), bytes.size()) != UC_ERR_OK)
         return false;
     // Code the core has translated from here must be translated afresh.
-    uc_ctl_remove_cache(uc_, address, address + bytes.size());
+    remove_translated_code(uc_, address, address + bytes.size());
     return true;
 }
 
@@ -120,7 +121,7 @@ bool CoreDebugAccess::insert_breakpoint(uint64_t address)
                     address, address) != UC_ERR_OK)
         return false;
     breakpoints_[address] = Breakpoint{hook, 1};
-    uc_ctl_remove_cache(uc_, address, address + kInstructionSize);
+    remove_translated_code(uc_, address, address + kInstructionSize);
     return true;
 }
 
@@ -131,7 +132,7 @@ void CoreDebugAccess::remove_breakpoint(uint64_t address)
         return;
     uc_hook_del(uc_, it->second.hook);
     breakpoints_.erase(it);
-    uc_ctl_remove_cache(uc_, address, address + kInstructionSize);
+    remove_translated_code(uc_, address, address + kInstructionSize);
 }
 
 void CoreDebugAccess::resuming(uint64_t pc, bool step)
