@@ -86,8 +86,10 @@ Board::Board(const Scenario &scenario) : scenario_(scenario)
             std::make_unique<iss::ImageRunner>(scenario.image, bus_, cpu_, ddr_on_bus);
     } else {
         // The firmware compiled into the virtual board starts at main: the core is as the
-        // boot code leaves it, with both caches on.
+        // boot code leaves it, with both caches on. Its accessors reach memory through the
+        // bus's direct window.
         cpu_.poke(SysReg::sctlr_el3, Cpu::kSctlrC | Cpu::kSctlrI);
+        bus_.offer_direct_window();
     }
 
     const double watchdog_s = scenario.watchdog_s;

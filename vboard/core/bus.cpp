@@ -67,7 +67,7 @@ void Bus::hold_host_span(const Mapping &m, uint64_t address)
 {
     if (trace_.active())
         return;
-    HostSpan span = m.device->host_span(address - m.base);
+    HostSpan span = m.device->host_span(address - m.base, !window_offered_);
     if (span.size == 0)
         return;
     span.base += m.base;

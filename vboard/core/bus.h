@@ -59,8 +59,10 @@ public:
         write_mapped(address, size, value);
     }
 
-    // The window the firmware compiled for the PC reaches memory through.
+    // The window the firmware compiled for the PC reaches memory through; closed for good
+    // unless offered (a core model makes every access through the bus).
     DirectWindow &direct_window() { return window_; }
+    void offer_direct_window() { window_offered_ = true; }
     // Closes the window, as the CPU model's operations do (a cache operation, a change of
     // the translation, may end what it serves).
     void close_direct_window()
@@ -95,6 +97,8 @@ private:
     }
     void open_window(const HostSpan &span)
     {
+        if (!window_offered_)
+            return;
         window_.base = span.base;
         window_.size = span.size;
         window_.data = span.data;
@@ -118,6 +122,7 @@ private:
     mutable const Mapping *last_hit_ = nullptr;
     HostSpanCache host_spans_;
     DirectWindow window_;
+    bool window_offered_ = false;
     uint64_t window_granted_ = 0; // window_.left when the bus last counted its accesses
 };
 

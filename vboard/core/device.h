@@ -22,7 +22,14 @@ public:
     // For plain memory: the host bytes that hold `offset` and its neighbours, where the
     // model would only store and load them (no fault acts there and storage exists), so the
     // bus may reach them itself; an empty span where every access must reach the model.
-    virtual HostSpan host_span(uint64_t offset) { (void)offset; return {}; }
+    // `lasting_only`: no span that the next access may end (HostSpan::lasting), as the
+    // caller has no use for one.
+    virtual HostSpan host_span(uint64_t offset, bool lasting_only)
+    {
+        (void)offset;
+        (void)lasting_only;
+        return {};
+    }
 };
 
 } // namespace vboard

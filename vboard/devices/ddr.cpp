@@ -31,9 +31,9 @@ public:
     uint64_t read(uint64_t offset, unsigned size) override { return ddr_.read(base_ + offset, size); }
     void write(uint64_t offset, unsigned size, uint64_t value) override { ddr_.write(base_ + offset, size, value); }
     bool is_memory() const override { return true; }
-    HostSpan host_span(uint64_t offset) override
+    HostSpan host_span(uint64_t offset, bool lasting_only) override
     {
-        HostSpan span = ddr_.host_span(base_ + offset);
+        HostSpan span = ddr_.host_span(base_ + offset, lasting_only);
         if (span.size != 0)
             span.base -= base_;
         return span;
@@ -114,8 +114,10 @@ uint8_t *Ddr::storage_for(uint64_t address)
     return p.get() + at % kPageSize;
 }
 
-HostSpan Ddr::host_span(uint64_t address) const
+HostSpan Ddr::host_span(uint64_t address, bool lasting_only) const
 {
+    if (lasting_only && !faults_.empty())
+        return {};
     const uint64_t page = address / kPageSize * kPageSize;
     uint8_t *data = stored_at(page);
     if (faults_.empty())

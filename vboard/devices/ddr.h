@@ -71,7 +71,7 @@ public:
     // The host bytes of the stored page that holds `address` while no fault is set; an
     // empty span once one is (every access must meet the cache and the faults) or where
     // nothing is stored yet (core/device.h).
-    HostSpan host_span(uint64_t address) const;
+    HostSpan host_span(uint64_t address, bool lasting_only) const;
 
     // Whether a fault is set: an image run then sends every DDR access through the model,
     // and keeps healthy DDR as the core model's own memory otherwise.

@@ -44,6 +44,7 @@ struct OnBus : Memory {
     {
         for (unsigned i = 0; i < Ddr::kRegions.size(); ++i)
             bus.map(Ddr::kRegions[i].base, Ddr::kRegions[i].size, ddr.region(i));
+        bus.offer_direct_window();
     }
     vboard::VirtualClock clock;
     vboard::RunControl control;
