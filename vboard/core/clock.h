@@ -46,20 +46,22 @@ public:
     void advance(uint64_t counts);
 
 private:
-    struct Event {
+    // The queue orders small keys; the actions wait in slots of their own, so that keeping
+    // the heap moves 24 bytes an entry rather than a whole function object.
+    struct Key {
         uint64_t when;
         uint64_t seq;
-        Action action;
-        bool operator>(const Event &other) const
+        uint32_t slot;
+        bool operator>(const Key &other) const
         {
             return when != other.when ? when > other.when : seq > other.seq;
         }
     };
     uint64_t now_ = 0;
     uint64_t next_seq_ = 0;
-    // A min-heap on (when, seq), kept with std::push_heap/pop_heap so that the event due
-    // next can be moved out rather than copied.
-    std::vector<Event> events_;
+    std::vector<Key> queue_; // a min-heap on (when, seq), kept with std::push_heap/pop_heap
+    std::vector<Action> slots_;
+    std::vector<uint32_t> free_slots_;
 };
 
 } // namespace vboard
