@@ -230,4 +230,19 @@ TEST_F(CachedDdr, TheRangeOperationPushesTheLinesOfItsRangeOnly)
     EXPECT_EQ(ddr().stored32(0x800000080), 0U) << "the next line stays in the cache";
 }
 
+// The firmware's accessors reach a cached line directly between its calls into the board;
+// an operation that drops the line must end that, or the next write lands in a line
+// the cache no longer holds.
+TEST_F(CachedDdr, AWriteAfterTheRangeOperationFillsTheLineAgain)
+{
+    b.board.cpu().poke(SysReg::sctlr_el3, kC | kI);
+    Kel_Out32(0x800000040, 1);
+    Kel_DCacheFlushRange(0x800000040, 4);
+    Kel_Out32(0x800000044, 2);
+    EXPECT_TRUE(b.board.cpu().data_cache().holds_dirty(0x800000044));
+    Kel_DCacheFlushRange(0x800000040, 4);
+    EXPECT_EQ(ddr().stored32(0x800000040), 1U);
+    EXPECT_EQ(ddr().stored32(0x800000044), 2U);
+}
+
 } // namespace kel_cache_test
