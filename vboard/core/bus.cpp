@@ -78,7 +78,7 @@ void Bus::hold_host_span(const Mapping &m, uint64_t address)
 
 uint64_t Bus::read_mapped(uint64_t address, unsigned size)
 {
-    window_.size = 0; // a device may change what it served
+    close_direct_window(); // a device may change what it served
     const Mapping &m = claim(address, size, false, 0);
     const uint64_t value = m.device->read(address - m.base, size);
     if (trace_.active())
@@ -94,7 +94,7 @@ uint64_t Bus::read_mapped(uint64_t address, unsigned size)
 
 void Bus::write_mapped(uint64_t address, unsigned size, uint64_t value)
 {
-    window_.size = 0; // a device may change what it served
+    close_direct_window(); // a device may change what it served
     const Mapping &m = claim(address, size, true, value);
     if (trace_.active())
         record(TraceEntry::Kind::Write, m, address, size, value);
