@@ -1,6 +1,6 @@
 # Thin wrappers over the CMake presets. `make run ARGS="--run 0x1"` passes options to the
 # virtual board.
-.PHONY: all bootstrap host aarch64 host-sanitize fuzz-build sanitize-test run test fuzz bench approve coverage mutate image clean
+.PHONY: all bootstrap host aarch64 host-sanitize fuzz-build sanitize-test run test fuzz bench approve coverage mutate image install clean
 
 all: host
 
@@ -71,6 +71,13 @@ mutate: bootstrap
 
 image: aarch64
 	@cmake --build --preset aarch64 --target image_size_report -- --quiet
+
+# Installs under PREFIX (default /usr/local; DESTDIR stages the tree elsewhere, for a package):
+# bin/tqb710-sim, the image, the scenario catalogue and the campaigns under share/tqb710/, the
+# man page and bash completion (cmake/install.cmake).
+PREFIX ?= /usr/local
+install: host aarch64
+	@DESTDIR="$(DESTDIR)" cmake --install build/host --prefix "$(PREFIX)"
 
 clean:
 	@rm -rf build

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <unistd.h>
 
 namespace vboard {
 
@@ -13,8 +14,11 @@ constexpr auto kFirstAfter = std::chrono::seconds(1);
 constexpr auto kRedrawEvery = std::chrono::milliseconds(250);
 } // namespace
 
-ProgressLine::ProgressLine(Board &board, bool console_on_terminal)
-    : board_(board), console_on_terminal_(console_on_terminal)
+// On a terminal the console shows beside the line only when it goes to a terminal too. Off
+// one it always may: a CI runner folds standard output and error into one log, whatever
+// files they are here.
+ProgressLine::ProgressLine(Board &board, bool console_echoed)
+    : board_(board), console_beside_(console_echoed && (!status_.on_terminal() || ::isatty(STDOUT_FILENO)))
 {
     board_.pacer().set_due_hook([this] { draw(); });
     thread_ = std::thread([this] {
@@ -36,37 +40,28 @@ ProgressLine::~ProgressLine()
     wake_.notify_one();
     thread_.join();
     board_.pacer().set_due_hook([] {});
-    erase();
+    status_.erase();
 }
 
 void ProgressLine::before_console_byte(unsigned char byte)
 {
-    erase();
-    at_line_start_ = byte == '\n' || byte == '\r';
+    status_.erase();
+    // Off a terminal only a line feed starts a line: standard output is flushed at it, and a
+    // log viewer takes a line after a bare carriage return for one that overwrites it.
+    at_line_start_ = byte == '\n' || (byte == '\r' && status_.on_terminal());
 }
 
 void ProgressLine::draw()
 {
-    if (console_on_terminal_ && !at_line_start_)
+    if (console_beside_ && !at_line_start_)
         return; // a prompt the operator reads stays whole
     const TestRecord *test = board_.sc().running_test();
     const std::string what = test ? test->name + " test running, " : std::string("no test running, ");
     char line[256];
-    std::snprintf(line, sizeof line, "\rtqb710-sim: %s%.3f s virtual%s, %zu console lines\033[K", what.c_str(),
+    std::snprintf(line, sizeof line, "tqb710-sim: %s%.3f s virtual%s, %zu console lines", what.c_str(),
                   test ? board_.sc().running_test_s() : board_.clock().seconds(), test ? "" : " since power-on",
                   board_.console_lines().lines_fed());
-    std::fputs(line, stderr);
-    std::fflush(stderr);
-    shown_ = true;
-}
-
-void ProgressLine::erase()
-{
-    if (!shown_)
-        return;
-    std::fputs("\r\033[K", stderr);
-    std::fflush(stderr);
-    shown_ = false;
+    status_.show(line);
 }
 
 } // namespace vboard

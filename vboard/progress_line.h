@@ -1,13 +1,16 @@
-// A sign of life for long runs: one line on standard error, redrawn in place four times a
-// second once a run has taken a second of wall time, saying which test runs, its virtual
-// seconds and how many console lines have come; erased at the end, before the summary.
+// A sign of life for long runs, once a run has taken a second of wall time: which test
+// runs, its virtual seconds and how many console lines have come. On a terminal one line on
+// standard error, redrawn in place four times a second and erased at the end, before the
+// summary; off one (a CI log) a plain line at most every 10 s (status_line.h).
 //
 // A thread of its own asks for each redraw; the drawing happens on the firmware's thread at
 // its next access (Pacer::make_due), where the models may be read and where the console is
-// echoed too, so the two never interleave. While the console's echo shares the terminal,
-// the line is drawn only where the console stands at a line's start, and erased before the
-// console's next byte.
+// echoed too, so the two never interleave. While the console's echo may show beside it, the
+// line is drawn only where the console stands at a line's start (on a terminal erased
+// before the console's next byte), so no console line is ever cut in two.
 #pragma once
+
+#include "status_line.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -19,8 +22,8 @@ class Board;
 
 class ProgressLine {
 public:
-    // `console_on_terminal`: the console is echoed to the terminal standard error shows.
-    ProgressLine(Board &board, bool console_on_terminal);
+    // `console_echoed`: the console goes to standard output as the firmware writes it.
+    ProgressLine(Board &board, bool console_echoed);
     ~ProgressLine();
     ProgressLine(const ProgressLine &) = delete;
     ProgressLine &operator=(const ProgressLine &) = delete;
@@ -30,12 +33,11 @@ public:
 
 private:
     void draw();
-    void erase();
 
     Board &board_;
-    bool console_on_terminal_;
+    StatusLine status_;
+    bool console_beside_;
     bool at_line_start_ = true;
-    bool shown_ = false;
     std::mutex mutex_;
     std::condition_variable wake_;
     bool ending_ = false;

@@ -152,7 +152,7 @@ RunReport run_in_this_process(const Scenario &scenario, const RunStreams &stream
         }
         std::optional<ProgressLine> progress;
         if (streams.progress)
-            progress.emplace(board, streams.echo_console && ::isatty(STDOUT_FILENO) && ::isatty(STDERR_FILENO));
+            progress.emplace(board, streams.echo_console);
         if (streams.echo_console) {
             board.console_uart().on_transmit([&progress](uint8_t byte) {
                 if (progress)

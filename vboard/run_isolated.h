@@ -17,8 +17,9 @@ struct RunStreams {
     // A listening socket for a GDB session on the image's core (vboard/gdb/listener.h), or
     // -1. The run takes it over: the caller's copy is closed once the run has started.
     int gdb_listener = -1;
-    // A line on standard error, redrawn in place, saying how far a run that has taken over
-    // a second of wall time has come (vboard/progress_line.h); erased at the run's end.
+    // A line on standard error saying how far a run that has taken over a second of wall
+    // time has come (vboard/progress_line.h): redrawn in place on a terminal and erased at
+    // the run's end, a plain line at most every 10 s off one.
     bool progress = false;
 };
 

@@ -6,12 +6,14 @@
 #include "child_exit.h"
 #include "cli/verdict.h"
 #include "run_isolated.h"
+#include "status_line.h"
 #include "test_outcomes.h"
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <csignal>
 #include <poll.h>
 #include <sys/prctl.h>
@@ -72,13 +74,15 @@ ojson finish(const Campaign &campaign, Child &child)
     return run_record(campaign, child.run, crashed, crashed.exit_status());
 }
 
-void show_progress(size_t done, size_t total, size_t failed, std::chrono::steady_clock::time_point started)
+void show_progress(StatusLine &status, size_t done, size_t total, size_t failed,
+                   std::chrono::steady_clock::time_point started)
 {
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const double left = done == 0 ? 0 : elapsed / static_cast<double>(done) * static_cast<double>(total - done);
-    std::fprintf(stderr, "\rtqb710-sim: campaign %zu of %zu runs, %zu failed, about %.0f s left\033[K", done, total,
-                 failed, left);
-    std::fflush(stderr);
+    char line[160];
+    std::snprintf(line, sizeof line, "tqb710-sim: campaign %zu of %zu runs, %zu failed, about %.0f s left", done, total,
+                  failed, left);
+    status.show(line);
 }
 
 } // namespace
@@ -137,6 +141,9 @@ std::vector<nlohmann::ordered_json> run_campaign(const Campaign &campaign, const
     size_t next = 0;
     size_t failed = 0;
     const auto started = std::chrono::steady_clock::now();
+    std::optional<StatusLine> status;
+    if (options.progress)
+        status.emplace();
     while (next < share.size() || !running.empty()) {
         while (next < share.size() && running.size() < std::max(1U, options.jobs))
             running.push_back(start(campaign, share[next++]));
@@ -160,12 +167,12 @@ std::vector<nlohmann::ordered_json> run_campaign(const Campaign &campaign, const
             failed += record.at("exit_status").get<int>() != 0 ? 1 : 0;
             records.emplace(running[i].run, std::move(record));
             running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
-            if (options.progress)
-                show_progress(records.size(), share.size(), failed, started);
+            if (status)
+                show_progress(*status, records.size(), share.size(), failed, started);
         }
     }
-    if (options.progress)
-        std::fprintf(stderr, "\r\033[K");
+    if (status)
+        status->erase();
     std::vector<ojson> ordered;
     for (auto &[run, record] : records)
         ordered.push_back(std::move(record));

@@ -1,6 +1,7 @@
 // --list-tests, --list-scenarios and --version.
 #include "listings.h"
 
+#include "catalogue.h"
 #include "devices/sc_agent.h"
 #include "iss/elf_image.h"
 #include "kel_version.h"
@@ -54,7 +55,7 @@ std::string list_tests()
 
 std::string list_scenarios(const std::optional<std::string> &folder)
 {
-    const std::string dir = folder.value_or(KEL_CATALOGUE_DIR);
+    const std::string dir = folder ? *folder : catalogue_scenario_folder().string();
     std::error_code error;
     std::vector<std::filesystem::path> files;
     for (const auto &entry : std::filesystem::directory_iterator(dir, error)) {
@@ -64,7 +65,8 @@ std::string list_scenarios(const std::optional<std::string> &folder)
     if (error)
         throw UsageError("--list-scenarios " + dir + ": cannot be read (" + error.message() + ")");
     std::sort(files.begin(), files.end());
-    std::string out;
+    // Which folder: the installed catalogue and the source tree's may differ.
+    std::string out = "scenarios in " + dir + ":\n";
     for (const auto &file : files) {
         out += file.stem().string() + "\n";
         try {

@@ -10,8 +10,9 @@ namespace vboard::cli {
 // Request bit, the name the summary uses, what the test checks: one row per test.
 std::string list_tests();
 
-// Each scenario of `folder` (default: the project's catalogue) by name, with its
-// description. Throws UsageError when the folder cannot be read.
+// A line naming the folder, then each scenario of `folder` (default: the catalogue,
+// catalogue.h) by name, with its description. Throws UsageError when the folder cannot be
+// read.
 std::string list_scenarios(const std::optional<std::string> &folder);
 
 // The project's version and commit, and the firmware a run would execute: the one

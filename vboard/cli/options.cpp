@@ -1,6 +1,7 @@
 // Options of tqb710-sim, on top of the scenario file.
 #include "options.h"
 
+#include "catalogue.h"
 #include "iss/core_model_library.h"
 #include "iss/image_runner.h"
 #include "listings.h"
@@ -82,7 +83,7 @@ Options campaign_options(const CLI::App &app, const std::optional<std::string> &
     if (!merge_folders.empty() && (jobs || shard || image))
         throw UsageError("--merge: runs nothing, so --jobs, --shard and --image do not apply");
     if (campaign_file) {
-        c.campaign = campaign::load_campaign_file(*campaign_file);
+        c.campaign = campaign::load_campaign_file(find_catalogue_file(*campaign_file, CatalogueKind::Campaign));
         if (image)
             c.campaign->image = checked_image(*image);
     }
@@ -132,8 +133,11 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
         ->expected(1)
         ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    app.add_option("--scenario", scenario_path, "JSON scenario file; the options here override it")->type_name("FILE");
-    app.add_option("scenario", scenario_argument, "JSON scenario file, as with --scenario (tqb710-sim scenarios/healthy.json)")
+    app.add_option("--scenario", scenario_path,
+                   "JSON scenario file, or the name of a catalogue scenario (healthy); the options here override it")
+        ->type_name("FILE");
+    app.add_option("scenario", scenario_argument,
+                   "JSON scenario file or catalogue name, as with --scenario (tqb710-sim healthy, tqb710-sim my.json)")
         ->type_name("FILE");
     app.add_option("--json", json_path, "write the run's report as JSON to this file")->type_name("FILE");
     app.add_option("--transcript", transcript_path,
@@ -157,17 +161,19 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
         ->type_name("PORT");
     app.add_flag("--quiet", quiet, "do not stream the console; print only the summary");
     app.add_flag("--progress", progress,
-                 "show a progress line on standard error even when it is not a terminal (default: on a terminal, "
-                 "once a run has taken a second)");
+                 "show a progress line on standard error even when it is not a terminal, there a plain line at most "
+                 "every 10 s (default: on a terminal, redrawn in place once a run has taken a second)");
     app.add_flag("--no-progress", no_progress, "never show the progress line");
     app.add_flag("--list-tests", list_tests_asked, "list the tests: request bit, name, what each checks");
     app.add_option("--list-scenarios", scenario_folder,
-                   "list the scenario catalogue with each description, or the scenarios of the folder DIR")
+                   "list the scenario catalogue (installed beside the program, else in its source tree) with each "
+                   "description, or the scenarios of the folder DIR; the first line names the folder")
         ->type_name("[DIR]")
         ->expected(0, 1);
     app.add_flag("--version", version_asked, "print the version and the firmware a run would execute");
     app.add_option("--campaign", campaign_file,
-                   "run a fault campaign: every combination of the file's varied scenario values, results into --out")
+                   "run a fault campaign (a file, or the name of a shipped campaign: ddr-data-bits): every combination "
+                   "of its varied scenario values, results into --out")
         ->type_name("FILE");
     app.add_option("--out", out_folder, "the folder a campaign or a merge writes its results to")->type_name("DIR");
     app.add_option("--jobs", jobs, "campaign runs at once (default: one per core)")->type_name("N");
@@ -211,7 +217,7 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
 
     Options options;
     if (scenario_path)
-        options.scenario = load_scenario_file(*scenario_path);
+        options.scenario = load_scenario_file(find_catalogue_file(*scenario_path, CatalogueKind::Scenario));
     if (name)
         options.scenario.board_name = *name;
     if (!runs.empty()) {
