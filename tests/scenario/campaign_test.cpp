@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -96,6 +97,20 @@ TEST(Campaign, WritesARecordPerRunAMatrixAndAPageWithAHeatMap)
     EXPECT_STREQ(cells[5].attribute("data-verdict").value(), "not run");
     EXPECT_EQ(read_file(out.path + "/report.html").find("http:"), read_file(out.path + "/report.html").find("http://www.w3.org"))
         << "nothing is fetched from the network";
+}
+
+// Off a terminal (a CI log) the progress is a plain line at most every 10 s: the first run
+// done shows at once, with no carriage return or erase code.
+TEST(Campaign, ProgressOffATerminalIsAPlainLine)
+{
+    const std::string file = write_temp_file("clocks.json", kClockCampaign);
+    Folder out;
+    const CliResult r = run_cli("--campaign " + file + " --progress --out " + out.path);
+    fs::remove(file);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find_first_of("\r\033"), std::string::npos) << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("^tqb710-sim: campaign 1 of 6 runs, [0-9]+ failed, about [0-9]+ s left\n")))
+        << r.out;
 }
 
 TEST(Campaign, DetectEndsARunAtItsFirstSign)

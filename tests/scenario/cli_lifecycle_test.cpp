@@ -14,6 +14,8 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -238,5 +240,51 @@ TEST(Cli, LongRunOnATerminalShowsAProgressLineErasedBeforeTheSummary)
     EXPECT_LT(last_drawn, erased) << out;
     EXPECT_LT(erased, summary) << out;
 }
+
+struct OffTerminal {
+    const char *name;
+    bool quiet;
+};
+
+class ProgressOffATerminal : public testing::TestWithParam<OffTerminal> {};
+
+// A CI log keeps every line: each showing is a line of its own, no carriage return or erase
+// code, and no more than one per 10 s; with the console in the same log, only between its
+// lines.
+TEST_P(ProgressOffATerminal, PrintsPlainLinesBetweenConsoleLines)
+{
+    std::vector<std::string> args{"--progress", write_temp_file("endless.json", kEndlessRun)};
+    if (GetParam().quiet)
+        args.push_back("--quiet");
+    const auto started = Clock::now();
+    Spawned sim = spawn_sim(args, false);
+    std::string out;
+    EXPECT_TRUE(read_until(sim.out, out, " console lines\n", 10s)) << out;
+    kill(sim.pid, SIGINT);
+    read_until(sim.out, out, "", 5s);
+    EXPECT_EQ(wait_for_exit(sim.pid, 5s), 130) << out;
+    close(sim.out);
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+
+    EXPECT_EQ(out.find('\033'), std::string::npos) << out;
+    if (GetParam().quiet) {
+        EXPECT_EQ(out.find('\r'), std::string::npos) << out;
+    }
+    const std::regex progress("tqb710-sim: Buttons test running, [0-9]+\\.[0-9]{3} s virtual, [0-9]+ console lines");
+    size_t shown = 0;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("test running") == std::string::npos)
+            continue;
+        EXPECT_TRUE(std::regex_match(line, progress)) << "a line of its own:\n" << line;
+        ++shown;
+    }
+    EXPECT_GE(shown, 1U) << out;
+    EXPECT_LE(shown, 1 + static_cast<size_t>(seconds / 10)) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, ProgressOffATerminal,
+                         testing::Values(OffTerminal{"summary_only", true}, OffTerminal{"beside_the_console", false}),
+                         [](const auto &param) { return std::string(param.param.name); });
 
 } // namespace cli_lifecycle_test

@@ -124,7 +124,11 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"--run 0x200 --run 0x400", "no test would run: request bits 0x600 name no test"},
                     UsageCase{"--list-scenarios /nonexistent", "--list-scenarios /nonexistent: cannot be read"},
                     UsageCase{"--progress --no-progress", "--progress and --no-progress: give one of them"},
-                    UsageCase{"--scenario /", "scenario /: cannot be read"}),
+                    UsageCase{"--scenario /", "scenario /: cannot be read"},
+                    UsageCase{"no-such-scenario", "scenario no-such-scenario: no such file, nor a catalogue scenario of "
+                                                  "that name (tried no-such-scenario, "},
+                    UsageCase{"--campaign no-such-campaign --out x", "campaign no-such-campaign: no such file, nor a "
+                                                                     "catalogue campaign of that name (tried "}),
     [](const auto &param) { return "case" + std::to_string(param.index); });
 
 TEST(Cli, ScenarioAsTheArgumentRunsItAndPrintsItsDescription)
@@ -146,6 +150,36 @@ TEST(Cli, ScenarioAsTheArgumentRunsItAndPrintsItsDescription)
         << overridden.out;
     EXPECT_EQ(overridden.out.find("batch 2"), std::string::npos) << overridden.out;
 }
+
+struct NamedRun {
+    const char *args;
+    const char *expected;
+};
+
+void PrintTo(const NamedRun &c, std::ostream *os) { *os << c.args; }
+
+class CatalogueName : public testing::TestWithParam<NamedRun> {};
+
+// From a folder outside the source tree that holds a scenario file named `healthy`: the
+// file there wins; other names come from the catalogue and the shipped campaigns.
+TEST_P(CatalogueName, ResolvesFromAnyFolderAndAFileAsGivenWins)
+{
+    const std::string folder = temp_path("elsewhere");
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/healthy") << R"({"description": "The file named healthy here.", "batches": ["0x1"]})";
+    const Result r = run_command("cd " + folder + " && " + TQB710_SIM + " " + GetParam().args);
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find(GetParam().expected), std::string::npos) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, CatalogueName,
+    testing::Values(NamedRun{"--quiet healthy", "scenario: The file named healthy here."},
+                    NamedRun{"--quiet --run 0x1 healthy.json", "scenario: A healthy board: "},
+                    NamedRun{"--quiet --run 0x1 --scenario operator-absent", "scenario: Nobody is at the bench: "},
+                    NamedRun{"--campaign clock-windows --shard 20/20 --out out", "campaign: 1 runs (shard 20/20 of 20)"}),
+    [](const auto &param) { return "case" + std::to_string(param.index); });
 
 TEST(Cli, TranscriptHoldsTheConsoleTheResultsAndNoTimes)
 {
@@ -211,6 +245,7 @@ TEST(Cli, ListsTheTestsTheCatalogueAndItsVersion)
 
     const Result catalogue = sim("--list-scenarios");
     EXPECT_EQ(catalogue.status, 0);
+    EXPECT_EQ(catalogue.out.rfind("scenarios in " + std::string(TQB710_CATALOGUE_DIR) + ":\n", 0), 0U) << catalogue.out;
     EXPECT_NE(catalogue.out.find("\nhealthy\n    "), std::string::npos) << catalogue.out;
     const std::string folder = temp_path("scenarios");
     std::filesystem::create_directories(folder);
@@ -221,7 +256,7 @@ TEST(Cli, ListsTheTestsTheCatalogueAndItsVersion)
     // Descriptions wrap; the words are what counts here.
     for (size_t at; (at = mine.out.find("\n    ")) != std::string::npos;)
         mine.out.replace(at, 5, " ");
-    EXPECT_EQ(mine.out, "broken (not a valid scenario: scenario " + folder +
+    EXPECT_EQ(mine.out, "scenarios in " + folder + ":\nbroken (not a valid scenario: scenario " + folder +
                             "/broken.json: 'batches' must be a list of request masks)\nmine Mine.\n");
 
     const Result version = sim("--version");
