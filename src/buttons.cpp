@@ -5,6 +5,7 @@
 
 #include "board_tests.h"
 #include "common.h"
+#include "failure_lines.h"
 #include "kel_io.h"
 #include "kel_printf.h"
 #include "keltimer.h"
@@ -44,13 +45,13 @@ int ReadButton(u32 accept, u32 *pressed)
     u32 RegVal = 0U;
 
     if (WaitButtons(accept, true, &RegVal) != 0) {
-        kel_printf("Button read timeout\r\n");
+        kel_printf(BUTTON_READ_TIMEOUT);
         return 1;
     }
     *pressed = RegVal;
     /* Every button, not only the accepted ones, must be up before the next turn. */
     if (WaitButtons(BUTTONS_MASK, false, &RegVal) != 0) {
-        kel_printf("Button read timeout\r\n");
+        kel_printf(BUTTON_READ_TIMEOUT);
         return 1;
     }
     kel_printf("Read button OK\r\n");

@@ -4,6 +4,7 @@
 #include "board_tests.h"
 #include "clocks.h"
 #include "common.h"
+#include "failure_lines.h"
 #include "kel_io.h"
 #include "kel_printf.h"
 #include "keltimer.h"
@@ -47,13 +48,10 @@ int clocks_test(void)
     for (const ClockCounter &Clock : Clocks) {
         const u32 Whole = static_cast<u32>(Clock.val);
         const u32 Decimal = static_cast<u32>((Clock.val - static_cast<float>(Whole)) * FRACTION_DIGITS);
-        kel_printf("%-24s = %4d.%09d", Clock.Name, Whole, Decimal);
-        if (outside_window(&Clock)) {
+        const bool Failed = outside_window(&Clock);
+        if (Failed)
             FailCount++;
-            kel_printf("\t failed\r\n");
-        } else {
-            kel_printf("\t passed\r\n");
-        }
+        kel_printf(Failed ? CLOCK_FAILED_LINE : CLOCK_PASSED_LINE, Clock.Name, Whole, Decimal);
     }
 
     if (FailCount == 0)

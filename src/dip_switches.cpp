@@ -3,6 +3,7 @@
  * fast once some are, so the operator sees the test running and how far it got. */
 #include "board_tests.h"
 #include "common.h"
+#include "failure_lines.h"
 #include "kel_printf.h"
 #include "keltimer.h"
 #include "kgpio.h"
@@ -60,7 +61,7 @@ static int WaitAllOn(DipTest *Test)
         Test->Counter++;
         if (Test->Counter == SWITCH_READ_TIMEOUT + 1U) {
             Test->Counter = SWITCH_READ_TIMEOUT;
-            kel_printf("DIP Switch read timeout\r\n");
+            kel_printf(DIP_SWITCH_READ_TIMEOUT);
             return TEST_FAILED;
         }
     }
@@ -84,7 +85,7 @@ static int WaitAllOff(DipTest *Test, int Status)
             Test->BlinkCount = BLINK_FAST;
         }
         if (Test->Counter == Timeout) {
-            kel_printf("DIP Switch read timeout\r\n");
+            kel_printf(DIP_SWITCH_READ_TIMEOUT);
             KGpio_DiscreteWrite(&Test->LedPort, LED_CHANNEL, 0U);
             return TEST_FAILED;
         }
@@ -97,11 +98,11 @@ int dip_switches_test(void)
     Test.LedVal = 0U;
 
     if (KGpio_Initialize(&Test.LedPort, GPIO_LED_BASE_ADDR) != 0) {
-        kel_printf("LED port Initialization failed\r\n");
+        kel_printf(DIP_LED_PORT_INIT_FAILED);
         return TEST_FAILED;
     }
     if (KGpio_Initialize(&Test.DipPort, GPIO_DIP_BASE_ADDR) != 0) {
-        kel_printf("DIP Switch port Initialization failed\r\n");
+        kel_printf(DIP_PORT_INIT_FAILED);
         return TEST_FAILED;
     }
     KGpio_SetDataDirection(&Test.LedPort, LED_CHANNEL, 0U);

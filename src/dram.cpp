@@ -6,6 +6,7 @@
 
 #include "board_tests.h"
 #include "common.h"
+#include "failure_lines.h"
 #include "kel_cache.h"
 #include "kel_io.h"
 #include "kel_printf.h"
@@ -114,7 +115,7 @@ static u32 stuck_address_bits_test(u64 BaseAddr, u64 HighAddr)
             const u32 Data = Kel_In32(ReadAddr);
             if ((ReadAddr != WrittenAddr) && (Data != ALL_ZEROS)) {
                 Errors++;
-                kel_printf("\r\n\t\tTEST2 - ERROR #%d:, Address = 0x%08lx, Data Expected was 0x%08X, Data Received was 0x%08lx",
+                kel_printf(DRAM_TEST2_ERROR,
                            Errors, ReadAddr, ALL_ZEROS, static_cast<u64>(Data));
             }
         }
@@ -157,12 +158,12 @@ static u32 address_noise_test(u64 BaseAddr, u64 HighAddr)
         for (u32 Pair = 0U; Pair < DDR_BLOCK_WORDS; Pair += 2U) {
             if (LowWords[Pair] != ALL_ONES) {
                 Errors++;
-                kel_printf("\r\n\t\tTEST3.1 - ERROR #%d: Address = 0x%08lx, Data Expected was 0x%08X, Data Received was 0x%08lx",
+                kel_printf(DRAM_TEST3_1_ERROR,
                            Errors, Low + 4U * Pair, ALL_ONES, static_cast<u64>(LowWords[Pair]));
             }
             if (LowWords[Pair + 1U] != ALL_ZEROS) {
                 Errors++;
-                kel_printf("\r\n\t\tTEST3.2 - ERROR #%d: Address = 0x%08lx, Data Expected was 0x%08X, Data Received was 0x%08lx",
+                kel_printf(DRAM_TEST3_2_ERROR,
                            Errors, Low + 4U * (Pair + 1U), ALL_ZEROS, static_cast<u64>(LowWords[Pair + 1U]));
             }
         }
@@ -171,12 +172,12 @@ static u32 address_noise_test(u64 BaseAddr, u64 HighAddr)
         for (u32 Pair = 0U; Pair < DDR_BLOCK_WORDS; Pair += 2U) {
             if (HighWords[Pair] != ALL_ONES) {
                 Errors++;
-                kel_printf("\r\n\t\tTEST3.3 - ERROR #%d: Address = 0x%08lx, Data Expected was 0x%08X, Data Received was 0x%08lx",
+                kel_printf(DRAM_TEST3_3_ERROR,
                            Errors, High + 4U * Pair, ALL_ONES, static_cast<u64>(HighWords[Pair]));
             }
             if (HighWords[Pair + 1U] != ALL_ZEROS) {
                 Errors++;
-                kel_printf("\r\n\t\tTEST3.4 - ERROR #%d: Address = 0x%08lX, Data Expected was 0x%08X, Data Received was 0x%08X",
+                kel_printf(DRAM_TEST3_4_ERROR,
                            Errors, High + 4U * (Pair + 1U), ALL_ZEROS, HighWords[Pair + 1U]);
             }
         }
@@ -200,7 +201,7 @@ static u32 inverse_address_test(u64 BaseAddr, u64 HighAddr)
         const u32 Data = Kel_In32(Addr);
         if (Data != Expected) {
             Errors++;
-            kel_printf("\r\n\t\t    TEST4 - ERROR #%d: Address = 0x%09lx\r\n\t\t\tExpected Data = 0x%08X\r\n\t\t\tReceived Data = 0x%08X",
+            kel_printf(DRAM_TEST4_ERROR,
                        Errors, Addr, Expected, Data);
         }
     }
@@ -213,10 +214,10 @@ u32 DdrxMemTest(u64 BaseAddr, u64 HighAddr)
     u32 Errors = 0U;
     Errors += fixed_value_test(BaseAddr, HighAddr, ALL_ZEROS,
                                "\r\n\tTEST0: Write all memory with 0x%08X and verify\r\n\t\tWriting...",
-                               "\r\n\t\tTEST0 - ERROR #%d: Address = 0x%08lx, Data Expected was 0x%08X, Data Received was 0x%08lx");
+                               DRAM_TEST0_ERROR);
     Errors += fixed_value_test(BaseAddr, HighAddr, ALL_ONES,
                                "\r\n\tTEST1: Write all memory to 0x%08X and check\r\n\t\tWriting...",
-                               "\r\n\t\tTEST1 - ERROR #%d: Address = 0x%08lx, Data Expected was 0x%08X, Data Received was 0x%08lx");
+                               DRAM_TEST1_ERROR);
     Errors += stuck_address_bits_test(BaseAddr, HighAddr);
     Errors += address_noise_test(BaseAddr, HighAddr);
     Errors += inverse_address_test(BaseAddr, HighAddr);

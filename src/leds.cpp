@@ -4,6 +4,7 @@
 
 #include "board_tests.h"
 #include "common.h"
+#include "failure_lines.h"
 #include "kel_printf.h"
 #include "keltimer.h"
 #include "kgpio.h"
@@ -24,7 +25,7 @@ int leds_test(void)
     KGpio LedPort;
 
     if (KGpio_Initialize(&LedPort, GPIO_LED_BASE_ADDR) != 0) {
-        kel_printf("Initialization failed 1 \r\n");
+        kel_printf(LED_PORT_INIT_FAILED);
         return TEST_FAILED;
     }
     KGpio_SetDataDirection(&LedPort, LED_CHANNEL, 0U);

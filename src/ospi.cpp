@@ -5,6 +5,7 @@
  * put its saved content back. */
 #include "board_tests.h"
 #include "common.h"
+#include "failure_lines.h"
 #include "kel_printf.h"
 #include "keltimer.h"
 #include "kospisbl.h"
@@ -334,46 +335,46 @@ int ospi_test(void)
     (void)KOspiSbl_SelectFlash(OspiSblPtr, KOSPISBL_SELECT_FLASH_CS0);
 
     if (FlashReadID(OspiSblPtr) != 0) {
-        kel_printf("Flash read id failed\r\n");
+        kel_printf(FLASH_READ_ID_FAILED);
         return TEST_FAILED;
     }
     const u32 PageSize = FlashConfigTable[FCTIndex].PageSize;
     if (FlashSetSDRDDRMode(OspiSblPtr, KOSPISBL_EDGE_MODE_SDR_NON_PHY) != 0) {
-        kel_printf("Flash set DDR mode failed\r\n");
+        kel_printf(FLASH_SET_DDR_MODE_FAILED);
         return TEST_FAILED;
     }
     if (FlashEnterExit4BAddMode(OspiSblPtr, ENTER_4B) != 0) {
-        kel_printf("Flash set 4-byte address mode failed\r\n");
+        kel_printf(FLASH_SET_4BYTE_FAILED);
         return TEST_FAILED;
     }
     if (FlashRead(OspiSblPtr, TEST_ADDRESS, SaveDataBuf, SUB_SECTOR_SIZE) != 0) {
-        kel_printf("Flash read sub sector failed\r\n");
+        kel_printf(FLASH_READ_SUB_SECTOR_FAILED);
         return TEST_FAILED;
     }
     if (FlashErase(OspiSblPtr, TEST_ADDRESS, PageSize) != 0) {
-        return FailAfterErase(OspiSblPtr, "Flash erase failed\r\n");
+        return FailAfterErase(OspiSblPtr, FLASH_ERASE_FAILED);
     }
     for (u32 Index = 0U; Index < SUB_SECTOR_SIZE; ++Index) {
         DataBuf[Index] = (u8)(UNIQUE_VALUE + Index);
     }
     if (FlashWrite(OspiSblPtr, TEST_ADDRESS, DataBuf, SUB_SECTOR_SIZE) != 0) {
-        return FailAfterErase(OspiSblPtr, "Flash write failed\r\n");
+        return FailAfterErase(OspiSblPtr, FLASH_WRITE_FAILED);
     }
     for (u32 Index = 0U; Index < SUB_SECTOR_SIZE; ++Index) {
         DataBuf[Index] = 0U;
     }
     if (FlashRead(OspiSblPtr, TEST_ADDRESS, DataBuf, SUB_SECTOR_SIZE) != 0) {
-        return FailAfterErase(OspiSblPtr, "Flash read failed\r\n");
+        return FailAfterErase(OspiSblPtr, FLASH_READ_FAILED);
     }
     if (FlashErase(OspiSblPtr, TEST_ADDRESS, SUB_SECTOR_SIZE) != 0) {
-        return FailAfterErase(OspiSblPtr, "Flash erase sub sector failed\r\n");
+        return FailAfterErase(OspiSblPtr, FLASH_ERASE_SUB_SECTOR_FAILED);
     }
     if (FlashWrite(OspiSblPtr, TEST_ADDRESS, SaveDataBuf, SUB_SECTOR_SIZE) != 0) {
-        return FailAfterErase(OspiSblPtr, "Flash write original data failed\r\n");
+        return FailAfterErase(OspiSblPtr, FLASH_WRITE_ORIGINAL_FAILED);
     }
     for (u32 Index = 0U; Index < PageSize; ++Index) {
         if (DataBuf[Index] != (u8)(UNIQUE_VALUE + Index)) {
-            kel_printf("Flash data compare failed\r\n");
+            kel_printf(FLASH_DATA_COMPARE_FAILED);
             return TEST_FAILED;
         }
     }

@@ -3,6 +3,7 @@
  * except that a transmitter that never takes a byte must not hold the executive. */
 #include "board_tests.h"
 #include "common.h"
+#include "failure_lines.h"
 #include "kel_printf.h"
 #include "kstatus.h"
 #include "kuartns550_l.h"
@@ -39,7 +40,7 @@ int pl_uart_test(void)
 
     if (pluart_printf("Testing UART\r\n") != static_cast<u32>(KST_SUCCESS) ||
         pluart_printf("Hello world!\r\n") != static_cast<u32>(KST_SUCCESS)) {
-        kel_printf("PL UART transmitter is stuck: its holding register never emptied\r\n");
+        kel_printf(PL_UART_STUCK);
         return TEST_FAILED;
     }
     return TEST_COMPLETED;

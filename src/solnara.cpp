@@ -2,6 +2,7 @@
  * passes when the controller's record is found and its initialisation succeeds. */
 #include "board_tests.h"
 #include "common.h"
+#include "failure_lines.h"
 #include "kel_printf.h"
 #include "kparameters.h"
 #include "kscugic.h"
@@ -13,7 +14,7 @@ int solnara_test(void)
 
     KScuGic_Config *GicConfig = KScuGic_LookupConfig(KPAR_KSCUGIC_0_BASEADDR);
     if (GicConfig == nullptr) {
-        kel_printf("Solnara Self Test Lookup config failed\r\n!");
+        kel_printf(SOLNARA_LOOKUP_FAILED);
         return TEST_FAILED;
     }
 
@@ -22,6 +23,6 @@ int solnara_test(void)
     if (Status == KST_SUCCESS) {
         return TEST_PASSED;
     }
-    kel_printf("Solnara Self Test Initialize failed\r\n!");
+    kel_printf(SOLNARA_INIT_FAILED);
     return TEST_FAILED;
 }

@@ -1,4 +1,4 @@
-// Exit status of a run.
+// Exit status of a run; the batches it never reached.
 #include "report.h"
 
 namespace vboard {
@@ -14,6 +14,12 @@ int RunReport::exit_status() const
             return 1;
     }
     return 0;
+}
+
+void add_unreached_batches(RunReport &report, const std::vector<uint32_t> &requests)
+{
+    for (size_t i = report.batches.size(); i < requests.size(); ++i)
+        report.batches.push_back(BatchRecord{requests[i], std::nullopt, {}, std::nullopt, std::nullopt});
 }
 
 } // namespace vboard

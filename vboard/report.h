@@ -22,18 +22,38 @@ struct TestRecord {
     // The span of virtual_s in wall time: what the simulator took to run the test, beside
     // what the board takes.
     double wall_s = 0;
+    // Virtual seconds from power-on at which the executive took the test's request bit,
+    // just before its banner.
+    double start_s = 0;
 };
 
 struct BatchRecord {
     uint32_t request = 0;
     std::optional<uint32_t> result; // PGGS_REG3 as the SC read it; none if the run ended first
     std::vector<TestRecord> tests;
+    // Virtual seconds from power-on at which the SC wrote the request (none: the run ended
+    // before the SC got to this batch) and at which the executive wrote its result.
+    std::optional<double> start_s;
+    std::optional<double> end_s;
+
+    // Whether the SC got to request it (add_unreached_batches adds those it did not).
+    bool reached() const { return start_s || result || !tests.empty(); }
 };
 
 // A firmware write to the LEDs' data register.
 struct LedWrite {
     double virtual_s = 0;
     uint32_t value = 0;
+};
+
+// Something a device model or the operator noted on the run's timeline: an operator's
+// prompt and answer, a long device wait (the flash busy, the console draining at its
+// baud). `track` groups them ("operator", "flash", "console").
+struct ActivitySpan {
+    std::string track;
+    std::string label;
+    double start_s = 0;
+    double end_s = 0;
 };
 
 struct StopRecord {
@@ -51,6 +71,7 @@ struct RunReport {
     std::string console;
     uint64_t console_left_out = 0;
     std::vector<LedWrite> led_writes;
+    std::vector<ActivitySpan> activity;
     double virtual_s = 0;
     double wall_s = 0;
     std::optional<StopRecord> stopped;
@@ -65,5 +86,9 @@ struct RunReport {
     // signal for a run interrupted by one (130 for SIGINT, 143 for SIGTERM).
     int exit_status() const;
 };
+
+// Appends the batches of `requests` that the run never reached (after those it did), so
+// that every requested test shows in every report, as not run.
+void add_unreached_batches(RunReport &report, const std::vector<uint32_t> &requests);
 
 } // namespace vboard

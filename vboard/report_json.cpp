@@ -50,12 +50,18 @@ nlohmann::json report_to_json(const RunReport &report)
                              {"virtual_s", t.virtual_s},
                              {"wall_s", t.wall_s},
                              {"console_begin", t.console_begin},
-                             {"console_end", t.console_end}});
+                             {"console_end", t.console_end},
+                             {"start_s", t.start_s}});
         }
         batches.push_back({{"request", b.request},
                            {"result", b.result ? nlohmann::json(*b.result) : nlohmann::json(nullptr)},
+                           {"start_s", b.start_s ? nlohmann::json(*b.start_s) : nlohmann::json(nullptr)},
+                           {"end_s", b.end_s ? nlohmann::json(*b.end_s) : nlohmann::json(nullptr)},
                            {"tests", tests}});
     }
+    nlohmann::json activity = nlohmann::json::array();
+    for (const ActivitySpan &a : report.activity)
+        activity.push_back({{"track", a.track}, {"label", bytes_to_utf8(a.label)}, {"start_s", a.start_s}, {"end_s", a.end_s}});
     nlohmann::json led_writes = nlohmann::json::array();
     for (const LedWrite &w : report.led_writes)
         led_writes.push_back({{"virtual_s", w.virtual_s}, {"value", w.value}});
@@ -70,6 +76,7 @@ nlohmann::json report_to_json(const RunReport &report)
             {"console", bytes_to_utf8(report.console)},
             {"console_left_out", report.console_left_out},
             {"led_writes", led_writes},
+            {"activity", activity},
             {"virtual_s", report.virtual_s},
             {"wall_s", report.wall_s},
             {"stopped", stopped},
@@ -85,6 +92,10 @@ RunReport report_from_json(const nlohmann::json &json)
         batch.request = b.at("request").get<uint32_t>();
         if (!b.at("result").is_null())
             batch.result = b.at("result").get<uint32_t>();
+        if (!b.at("start_s").is_null())
+            batch.start_s = b.at("start_s").get<double>();
+        if (!b.at("end_s").is_null())
+            batch.end_s = b.at("end_s").get<double>();
         for (const auto &t : b.at("tests")) {
             TestRecord test;
             test.name = t.at("name").get<std::string>();
@@ -94,6 +105,7 @@ RunReport report_from_json(const nlohmann::json &json)
             test.wall_s = t.at("wall_s").get<double>();
             test.console_begin = t.at("console_begin").get<size_t>();
             test.console_end = t.at("console_end").get<size_t>();
+            test.start_s = t.at("start_s").get<double>();
             batch.tests.push_back(std::move(test));
         }
         report.batches.push_back(std::move(batch));
@@ -103,6 +115,9 @@ RunReport report_from_json(const nlohmann::json &json)
     report.console_left_out = json.at("console_left_out").get<uint64_t>();
     for (const auto &w : json.at("led_writes"))
         report.led_writes.push_back(LedWrite{w.at("virtual_s").get<double>(), w.at("value").get<uint32_t>()});
+    for (const auto &a : json.at("activity"))
+        report.activity.push_back(ActivitySpan{a.at("track").get<std::string>(), utf8_to_bytes(a.at("label").get<std::string>()),
+                                               a.at("start_s").get<double>(), a.at("end_s").get<double>()});
     report.virtual_s = json.at("virtual_s").get<double>();
     report.wall_s = json.at("wall_s").get<double>();
     if (const auto &stopped = json.at("stopped"); !stopped.is_null())

@@ -185,6 +185,7 @@ RunReport run_in_this_process(const Scenario &scenario, const RunStreams &stream
     } catch (const std::exception &error) {
         report.stopped = StopRecord{"simulator error", error.what()};
     }
+    add_unreached_batches(report, scenario.batches);
     std::fflush(stdout);
     std::fflush(stderr);
     return report;
@@ -255,6 +256,7 @@ RunReport run_isolated(const Scenario &scenario, const RunStreams &streams)
                                                     : "exit status " + std::to_string(WEXITSTATUS(status));
         report.stopped = StopRecord{"simulator crashed", how};
     }
+    add_unreached_batches(report, scenario.batches);
     report.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return report;
 }

@@ -1,39 +1,44 @@
-// What became of each test a batch requested, as the summary, the JUnit report and the
-// campaigns tell it: its outcome, its virtual time, its part of the console and the line
-// that explains a failure.
+// What became of each test a batch requested, as every report tells it (the summary, the
+// JSON, the JUnit report, the HTML page, campaigns): its outcome, its place in virtual
+// time, its part of the console and the cause of a failure.
 #pragma once
 
+#include "failure_cause.h"
 #include "report.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace vboard {
 
 struct TestOutcome {
-    enum class Kind { Passed, Completed, Failed, Unfinished, NotRun };
+    // Detected: the run ended at a console line holding the scenario's `detect` text while
+    // the test was under way. Unfinished: the core stopped (or the run was interrupted)
+    // while it was under way. NotRun: requested, but the run never started it.
+    enum class Kind { Passed, Completed, Failed, Detected, Unfinished, NotRun };
     std::string name;
     Kind kind = Kind::NotRun;
-    double virtual_s = 0;
-    std::string console;     // its part of the console, from its banner (to the run's end if unfinished)
-    std::string explanation; // failed or unfinished: the last line it printed before its result line
+    double virtual_s = 0;              // from its start to its result line, or to the run's end
+    std::optional<double> start_s;     // virtual seconds from power-on; none if not run
+    std::string console;               // its part of the console, from its banner (to the run's end if unfinished)
+    // Failed: the lines reporting the step that failed (none when the firmware printed
+    // none); Detected: the detected line; Unfinished: why the core stopped.
+    FailureCause cause;
+
+    std::optional<double> end_s() const { return start_s ? std::optional<double>(*start_s + virtual_s) : std::nullopt; }
+    // The cause as one line of a table: for a failed test without a failure line, says so.
+    std::string cause_text() const;
 };
 
-// The tests that `request` names or that ran in `batch` (none if the run never reached the
-// batch), in the order the executive runs them.
-std::vector<TestOutcome> test_outcomes(const RunReport &report, const BatchRecord *batch, uint32_t request);
+// The tests that `batch` requested or ran, in the order the executive runs them.
+std::vector<TestOutcome> test_outcomes(const RunReport &report, const BatchRecord &batch);
 
-// The last line of a test's console part that says something: carriage returns, tabs and
-// blank lines aside, and its result line left out.
-std::string explaining_line(const std::string &console, const std::string &test_name);
-
-// The first line of a test's console part that says what went wrong (it holds "fail",
-// "error" or "timeout", its result line aside), else its explaining_line: a campaign's
-// table shows where each fault first showed.
-std::string first_failure_line(const std::string &console, const std::string &test_name);
-
-// "passed", "completed", "failed", "unfinished", "not run".
+// "passed", "completed", "failed", "detected", "unfinished", "not run".
 const char *outcome_word(TestOutcome::Kind kind);
+
+// "core stopped: REASON (WHERE)".
+std::string describe_stop(const StopRecord &stop);
 
 } // namespace vboard

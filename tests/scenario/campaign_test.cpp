@@ -67,12 +67,13 @@ TEST(Campaign, WritesARecordPerRunAMatrixAndAPageWithAHeatMap)
     EXPECT_EQ(records[2]["exit_status"], 1);
     EXPECT_EQ(records[2]["batches"][0]["result"], 0x80000001U);
     EXPECT_EQ(records[2]["batches"][0]["tests"][0]["verdict"], "failed");
-    EXPECT_EQ(records[2]["explanation"], "CLK95211_OUT0_SYSCLK2 = 314.712524416 failed") << "the first line that says so";
+    EXPECT_EQ(records[2]["cause"], "CLK95211_OUT0_SYSCLK2 = 314.712524416 failed") << "the clock's own line";
+    EXPECT_EQ(records[2]["batches"][0]["tests"][0]["cause"], records[2]["cause"]);
     EXPECT_EQ(records[1]["batches"][0]["tests"][1]["verdict"], "completed");
     EXPECT_TRUE(records[0]["stop"].is_null());
 
     const std::string csv = read_file(out.path + "/matrix.csv");
-    EXPECT_EQ(csv.substr(0, csv.find('\n')), "run,clock_counts.CLK95211_OUT0_SYSCLK2,batches[0],exit_status,Clocks,LEDs,explanation");
+    EXPECT_EQ(csv.substr(0, csv.find('\n')), "run,clock_counts.CLK95211_OUT0_SYSCLK2,batches[0],exit_status,Clocks,LEDs,cause");
     EXPECT_NE(csv.find("\n3,3300000,0x41,1,failed,completed,CLK95211_OUT0_SYSCLK2 = 314.712524416 failed\n"), std::string::npos)
         << csv;
 
@@ -128,8 +129,9 @@ TEST(Campaign, DetectEndsARunAtItsFirstSign)
     EXPECT_EQ(records[0]["exit_status"], 1);
     // Pass A's TEST2 probes are served from the data cache; its TEST4 sweep sees the short.
     EXPECT_EQ(records[0]["detected"], "TEST4 - ERROR #1: Address = 0x800000040");
-    EXPECT_EQ(records[0]["explanation"], records[0]["detected"]);
-    EXPECT_EQ(records[0]["batches"][0]["tests"][0]["verdict"], "unfinished");
+    EXPECT_EQ(records[0]["cause"], records[0]["detected"]);
+    EXPECT_EQ(records[0]["batches"][0]["tests"][0]["verdict"], "detected");
+    EXPECT_EQ(records[0]["batches"][0]["tests"][0]["cause"], records[0]["detected"]);
     EXPECT_TRUE(records[0]["stop"].is_null());
     EXPECT_NE(read_file(out.path + "/report.html").find("data-verdict=\"detected\""), std::string::npos);
 }

@@ -189,7 +189,10 @@ TEST(Cli, TranscriptHoldsTheConsoleTheResultsAndNoTimes)
     const std::string transcript((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::filesystem::remove(path);
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(transcript.rfind("console:\n| \\r\\n\n| " + std::string(56, '*') + "\\r\\n\n", 0), 0U) << transcript;
+    // What produced it comes first, in lines the catalogue leaves out when it compares.
+    EXPECT_EQ(transcript.rfind("# simulator: tqb710-sim ", 0), 0U) << transcript;
+    EXPECT_NE(transcript.find("\n# build: pc\nconsole:\n| \\r\\n\n| " + std::string(56, '*') + "\\r\\n\n"), std::string::npos)
+        << transcript;
     EXPECT_NE(transcript.find("| \\rClocks Test PASSED!!\\r\\n\n"), std::string::npos) << transcript;
     const std::string results = "batch 1: request 0x001\n"
                                 "  Clocks         PASSED\n"
@@ -206,9 +209,13 @@ TEST(Cli, SummarySaysWhyEachTestFailedAndCountsTheOutcomes)
     // --quiet prints no console: the reasons must be in the summary itself.
     const Result r = sim("--quiet " + std::string(TQB710_CATALOGUE_DIR) + "/operator-absent.json");
     EXPECT_EQ(r.status, 1) << r.out;
-    for (const char *expected : {"\n  LEDs         COMPLETED      3", "\n  Buttons      FAILED         5",
-                                 " s virtual\n               > Button read timeout\n",
-                                 " s virtual\n               > DIP Switch read timeout\n",
+    // The cause is the step's own line, never the test's information line before it
+    // ("Button press timeout = 60 secs").
+    for (const char *expected : {"\n  LEDs         COMPLETED    31.695050 s virtual, from  0.013628 s\n",
+                                 "\n  Buttons      FAILED       59.573139 s virtual, from 32.698777 s\n"
+                                 "               > Button read timeout\n",
+                                 " s\n               > DIP Switch read timeout\n",
+                                 "\n  pauses: 2.969133 s after 3 tests, 0.011628 s waiting for the request\n",
                                  "\ntests: 0 passed, 1 completed, 2 failed\n"})
         EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
 
@@ -216,7 +223,7 @@ TEST(Cli, SummarySaysWhyEachTestFailedAndCountsTheOutcomes)
     const Result stopped = sim("--quiet --run 0x180 " + hang);
     std::filesystem::remove(hang);
     EXPECT_EQ(stopped.status, 3) << stopped.out;
-    for (const char *expected : {"\n  Buttons      (unfinished)    4.9", " s virtual\n               > Press buttons SW7 or SW6 (1 of 2)\n",
+    for (const char *expected : {"\n  Buttons      (unfinished) 4.9", " s\n               > core stopped: watchdog (",
                                  "\n  DIP Switches (not run)\n", "\ntests: 0 passed, 0 failed, 1 unfinished, 1 not run\n",
                                  "(no result within watchdog_s = 5 s of virtual time; the Buttons test had run 4.9"})
         EXPECT_NE(stopped.out.find(expected), std::string::npos) << expected << "\n" << stopped.out;

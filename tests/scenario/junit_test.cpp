@@ -105,7 +105,8 @@ TEST(Junit, FailedTestCarriesItsSliceOfTheConsole)
     const pugi::xml_node failure = suites[0].child("testcase").child("failure");
     ASSERT_FALSE(failure.empty());
     EXPECT_EQ(attr(failure, "type"), "FAILED");
-    EXPECT_EQ(attr(failure, "message"), "Clocks Test FAILED!!: 1 Clocks Failed") << "with the line that explains it";
+    EXPECT_EQ(attr(failure, "message"), "Clocks Test FAILED!!: CLK95211_OUT0_SYSCLK2 = 0.000000000 failed")
+        << "with the line that names the failed clock, not the count after it";
     // From the test's banner to its result line, every byte as the console has it.
     const std::string slice = failure.text().get();
     const std::string banner = "\n\r\n\r   **          ABC - Clocks Test            **\r\n";

@@ -64,7 +64,7 @@ const ojson *test_of(const ojson &record, const Column &c)
     return nullptr;
 }
 
-Cell cell_of(const ojson &record, const ojson *test)
+Cell cell_of(const ojson *test)
 {
     if (!test)
         return Cell::NotRun;
@@ -73,8 +73,10 @@ Cell cell_of(const ojson &record, const ojson *test)
         return Cell::Passed;
     if (verdict == "failed")
         return Cell::Failed;
+    if (verdict == "detected")
+        return Cell::Detected;
     if (verdict == "unfinished")
-        return record.at("detected").is_null() ? Cell::Stopped : Cell::Detected;
+        return Cell::Stopped;
     return Cell::NotRun;
 }
 
@@ -141,7 +143,7 @@ std::string matrix_csv(const std::vector<ojson> &records)
     out += ",exit_status";
     for (const Column &c : columns)
         out += "," + csv_field(column_name(c, batched));
-    out += ",explanation\n";
+    out += ",cause\n";
     for (const ojson &r : records) {
         out += std::to_string(r.at("run").get<size_t>());
         for (const std::string &p : paths)
@@ -151,7 +153,7 @@ std::string matrix_csv(const std::vector<ojson> &records)
             const ojson *t = test_of(r, c);
             out += "," + std::string(t ? t->at("verdict").get<std::string>() : "");
         }
-        out += "," + csv_field(r.at("explanation").get<std::string>()) + "\n";
+        out += "," + csv_field(r.at("cause").get<std::string>()) + "\n";
     }
     return out;
 }
@@ -188,7 +190,7 @@ std::string report_html(const ojson &definition, const std::vector<ojson> &recor
     for (const Column &c : columns) {
         size_t requested = 0, caught = 0;
         for (const ojson &r : records) {
-            const Cell cell = cell_of(r, test_of(r, c));
+            const Cell cell = cell_of(test_of(r, c));
             requested += test_of(r, c) ? 1 : 0;
             caught += cell == Cell::Failed || cell == Cell::Detected ? 1 : 0;
         }
@@ -216,9 +218,9 @@ std::string report_html(const ojson &definition, const std::vector<ojson> &recor
         out += "<text x=\"0\" y=\"" + std::to_string(y + kCellH - 4) + "\">" + html(label_of(r)) + "</text>\n";
         for (size_t i = 0; i < columns.size(); ++i) {
             const ojson *t = test_of(r, columns[i]);
-            const Cell cell = cell_of(r, t);
+            const Cell cell = cell_of(t);
             std::string tip = label_of(r) + " | " + columns[i].test + ": " + look(cell).word;
-            const std::string why = t ? t->at("explanation").get<std::string>() : "";
+            const std::string why = t ? t->at("cause").get<std::string>() : "";
             if (cell == Cell::Detected && !r.at("detected").is_null())
                 tip += " | " + r.at("detected").get<std::string>();
             else if (!why.empty())

@@ -94,29 +94,25 @@ nlohmann::ordered_json run_record(const Campaign &campaign, size_t run, const Ru
     for (size_t i = 0; i < campaign.vary.size(); ++i)
         values[campaign.vary[i].path] = varied[i];
     ojson batches = ojson::array();
-    std::string explanation;
-    const Scenario scenario = campaign.scenario_of(run);
-    for (size_t b = 0; b < std::max(report.batches.size(), scenario.batches.size()); ++b) {
-        const BatchRecord *batch = b < report.batches.size() ? &report.batches[b] : nullptr;
-        const uint32_t request = batch ? batch->request : scenario.batches[b];
+    // The run's cause: the detected line, else the first failed test's, else why the core
+    // stopped.
+    std::string cause;
+    for (const BatchRecord &batch : report.batches) {
         ojson tests = ojson::array();
-        for (const TestOutcome &t : test_outcomes(report, batch, request)) {
-            const bool went_wrong = t.kind == TestOutcome::Kind::Failed || t.kind == TestOutcome::Kind::Unfinished;
-            const std::string why = went_wrong ? first_failure_line(t.console, t.name) : std::string();
+        for (const TestOutcome &t : test_outcomes(report, batch)) {
             tests.push_back({{"name", t.name}, {"verdict", outcome_word(t.kind)}, {"virtual_s", t.virtual_s},
-                             {"explanation", why}});
-            if (explanation.empty() && t.kind == TestOutcome::Kind::Failed)
-                explanation = why;
+                             {"cause", t.cause_text()}});
+            if (cause.empty() && (t.kind == TestOutcome::Kind::Failed || t.kind == TestOutcome::Kind::Detected))
+                cause = t.cause_text();
         }
-        batches.push_back({{"request", request},
-                           {"result", batch && batch->result ? ojson(*batch->result) : ojson(nullptr)},
+        batches.push_back({{"request", batch.request},
+                           {"result", batch.result ? ojson(*batch.result) : ojson(nullptr)},
                            {"tests", tests}});
     }
     if (report.detected)
-        explanation = *report.detected;
-    else if (report.stopped && explanation.empty())
-        explanation = report.stopped->reason + (report.stopped->where.empty() ? "" : " (" + report.stopped->where + ")");
-    const std::string tidy_explanation = explaining_line(explanation, "");
+        cause = tidy_line(*report.detected);
+    else if (report.stopped && cause.empty())
+        cause = describe_stop(*report.stopped);
     ojson stop = nullptr;
     if (report.stopped)
         stop = {{"reason", report.stopped->reason}, {"where", report.stopped->where}};
@@ -124,8 +120,8 @@ nlohmann::ordered_json run_record(const Campaign &campaign, size_t run, const Ru
             {"values", values},
             {"exit_status", exit_status},
             {"batches", batches},
-            {"explanation", tidy_explanation},
-            {"detected", report.detected ? ojson(explaining_line(*report.detected, "")) : ojson(nullptr)},
+            {"cause", cause},
+            {"detected", report.detected ? ojson(tidy_line(*report.detected)) : ojson(nullptr)},
             {"stop", stop}};
 }
 

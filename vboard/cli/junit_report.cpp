@@ -78,17 +78,19 @@ std::string xml_escape(const std::string &bytes, bool in_attribute)
     return out;
 }
 
-std::string format_junit(const RunReport &report, const Scenario &scenario)
+std::string format_junit(const RunReport &whole_report, const Scenario &scenario, const Provenance &provenance)
 {
-    // The batches the run reached, then those the SC never got to request.
+    RunReport report = whole_report;
+    add_unreached_batches(report, scenario.batches);
+    // Every requested batch: those the SC never got to request have their tests skipped.
     std::vector<Suite> suites;
-    for (size_t i = 0; i < std::max(report.batches.size(), scenario.batches.size()); ++i) {
-        const BatchRecord *batch = i < report.batches.size() ? &report.batches[i] : nullptr;
+    for (size_t i = 0; i < report.batches.size(); ++i) {
+        const BatchRecord &batch = report.batches[i];
         Suite s;
-        s.request = batch ? batch->request : scenario.batches[i];
-        s.result = batch ? batch->result : std::nullopt;
+        s.request = batch.request;
+        s.result = batch.result;
         s.name = report.name_sent + " request " + hex_mask(s.request, "0x%03X") + " (batch " + std::to_string(i + 1) + ")";
-        for (TestOutcome &test : test_outcomes(report, batch, s.request)) {
+        for (TestOutcome &test : test_outcomes(report, batch)) {
             const Outcome outcome = test.kind;
             s.cases.push_back(Case{std::move(test), outcome});
         }
@@ -96,15 +98,12 @@ std::string format_junit(const RunReport &report, const Scenario &scenario)
     }
     // A stopped core is an error of the test it stopped in, or else of the next test due to
     // run; when no test was left, of a case of its own. (A run that was not stopped ends
-    // only once the SC has every result, so no test of it is unfinished.)
-    const StopRecord stop = report.stopped.value_or(StopRecord{"unfinished", ""});
-    // A run ended on its `detect` text leaves the test under way unfinished: an error too.
-    const std::string stop_message = report.stopped    ? describe_stop(stop)
-                                     : report.detected ? "detected: " + *report.detected
-                                                       : describe_stop(stop);
-    const std::string stop_type = report.stopped ? stop.reason : report.detected ? "detected" : stop.reason;
-    Case *stopped_in = nullptr;
+    // only once the SC has every result, or at a detected line, so no other test of it is
+    // unfinished.)
+    const std::string stop_message = report.stopped ? describe_stop(*report.stopped) : "the run ended first";
+    const std::string stop_type = report.stopped ? report.stopped->reason : "unfinished";
     if (report.stopped) {
+        Case *stopped_in = nullptr;
         for (Suite &s : suites) {
             for (Case &c : s.cases) {
                 if (!stopped_in && (c.outcome == Outcome::Unfinished || c.outcome == Outcome::NotRun))
@@ -114,10 +113,22 @@ std::string format_junit(const RunReport &report, const Scenario &scenario)
         if (!stopped_in) {
             if (suites.empty())
                 suites.push_back(Suite{report.name_sent, 0, std::nullopt, {}});
-            suites.back().cases.push_back(Case{TestOutcome{"core", Outcome::Unfinished, 0, {}, {}}, Outcome::Unfinished});
+            TestOutcome core;
+            core.name = "core";
+            core.kind = Outcome::Unfinished;
+            suites.back().cases.push_back(Case{core, Outcome::Unfinished});
             stopped_in = &suites.back().cases.back();
         }
         stopped_in->outcome = Outcome::Unfinished;
+    }
+
+    std::vector<std::pair<std::string, std::string>> provenance_properties = {
+        {"simulator", "tqb710-sim " + provenance.version}, {"commit", provenance.commit}, {"build", provenance.build()}};
+    if (provenance.image) {
+        provenance_properties.push_back({"image", provenance.image->path});
+        provenance_properties.push_back({"image_sha256", provenance.image->sha256});
+        provenance_properties.push_back({"image_size", std::to_string(provenance.image->size)});
+        provenance_properties.push_back({"image_entry", hex_mask(static_cast<uint32_t>(provenance.image->entry), "0x%X")});
     }
 
     struct Counts {
@@ -152,13 +163,15 @@ std::string format_junit(const RunReport &report, const Scenario &scenario)
                 cases += ">\n      <properties><property name=\"result\" value=\"COMPLETED\"/></properties>\n"
                          "    </testcase>\n";
                 break;
-            case Outcome::Failed: {
+            case Outcome::Failed:
+            case Outcome::Detected: {
                 ++counts.failures;
-                std::string message = c.test.name + " Test FAILED!!";
-                if (!c.test.explanation.empty())
-                    message += ": " + c.test.explanation;
-                cases += ">\n      <failure" + attribute("message", message) + attribute("type", "FAILED") + ">" +
-                         xml_escape(c.test.console, false) + "</failure>\n    </testcase>\n";
+                const bool failed = c.outcome == Outcome::Failed;
+                const std::string message =
+                    c.test.name + (failed ? " Test FAILED!!: " : " Test detected: ") + c.test.cause_text();
+                cases += ">\n      <failure" + attribute("message", message) +
+                         attribute("type", failed ? "FAILED" : "detected") + ">" + xml_escape(c.test.console, false) +
+                         "</failure>\n    </testcase>\n";
                 break;
             }
             case Outcome::Unfinished:
@@ -181,6 +194,8 @@ std::string format_junit(const RunReport &report, const Scenario &scenario)
                                  attribute("value", s.result ? hex_mask(*s.result, "0x%08X") : "not written") + "/>\n";
         if (!scenario.description.empty())
             properties += "      <property name=\"description\"" + attribute("value", scenario.description) + "/>\n";
+        for (const auto &[key, value] : provenance_properties)
+            properties += "      <property" + attribute("name", key) + attribute("value", value) + "/>\n";
         body += "  <testsuite" + attribute("name", s.name) + counts.attributes() + ">\n    <properties>\n" + properties +
                 "    </properties>\n" + cases + "  </testsuite>\n";
         total.add(counts);

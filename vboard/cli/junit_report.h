@@ -4,6 +4,7 @@
 // stopped core as an error.
 #pragma once
 
+#include "provenance.h"
 #include "report.h"
 #include "scenario.h"
 
@@ -12,8 +13,9 @@
 namespace vboard::cli {
 
 // `scenario` gives the board name, the description and the batches the SC was to request
-// (a batch the run never reached still lists its tests, as not run).
-std::string format_junit(const RunReport &report, const Scenario &scenario);
+// (a batch the run never reached still lists its tests, as not run); each suite's
+// properties also say what produced the report.
+std::string format_junit(const RunReport &report, const Scenario &scenario, const Provenance &provenance);
 
 // `bytes` as XML character data: markup characters as entities; carriage return, line feed
 // and tab as character references in attributes (where XML would fold them to spaces) and

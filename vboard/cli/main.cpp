@@ -3,7 +3,8 @@
 #include "gdb/listener.h"
 #include "junit_report.h"
 #include "options.h"
-#include "report_json.h"
+#include "provenance.h"
+#include "run_json.h"
 #include "summary.h"
 #include "transcript.h"
 #include "usage_error.h"
@@ -64,6 +65,7 @@ int main(int argc, char **argv)
     using namespace vboard;
     std::optional<cli::Options> options;
     std::vector<ReportFile> files;
+    std::optional<Provenance> provenance;
     try {
         options = cli::parse_options(argc, argv);
         if (!options)
@@ -73,12 +75,16 @@ int main(int argc, char **argv)
         if (const auto why = cli::why_no_test_would_run(options->scenario))
             throw UsageError(*why);
         const Scenario &scenario = options->scenario;
+        provenance = provenance_of(scenario.image.empty() ? std::nullopt : std::optional<std::string>(scenario.image));
+        const Provenance &p = *provenance;
         if (options->json_path)
-            files.push_back({"--json", *options->json_path, [](const RunReport &r) { return report_to_json(r).dump(2) + "\n"; }});
+            files.push_back({"--json", *options->json_path, [&p](const RunReport &r) { return run_json(r, p).dump(2) + "\n"; }});
         if (options->transcript_path)
-            files.push_back({"--transcript", *options->transcript_path, [](const RunReport &r) { return cli::format_transcript(r); }});
+            files.push_back({"--transcript", *options->transcript_path,
+                             [&p](const RunReport &r) { return cli::transcript_header(p) + cli::format_transcript(r); }});
         if (options->junit_path)
-            files.push_back({"--junit", *options->junit_path, [&scenario](const RunReport &r) { return cli::format_junit(r, scenario); }});
+            files.push_back({"--junit", *options->junit_path,
+                             [&scenario, &p](const RunReport &r) { return cli::format_junit(r, scenario, p); }});
         if (!options->streams.vcd_path.empty())
             files.push_back({"--vcd", options->streams.vcd_path, nullptr});
         for (const ReportFile &file : files) {

@@ -2,6 +2,7 @@
 #include "summary.h"
 
 #include "test_outcomes.h"
+#include "timeline.h"
 
 #include <algorithm>
 #include <array>
@@ -17,38 +18,77 @@ const char *result_column(TestOutcome::Kind kind)
     case TestOutcome::Kind::Passed: return "PASSED";
     case TestOutcome::Kind::Completed: return "COMPLETED";
     case TestOutcome::Kind::Failed: return "FAILED";
+    case TestOutcome::Kind::Detected: return "(detected)";
     case TestOutcome::Kind::Unfinished: return "(unfinished)";
     case TestOutcome::Kind::NotRun: return "(not run)";
     }
     return "";
 }
 
-std::vector<TestOutcome> batch_outcomes(const RunReport &report, size_t i)
+std::string fixed(double s)
 {
-    return test_outcomes(report, &report.batches[i], report.batches[i].request);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6f", s);
+    return text;
+}
+
+std::string pad_right(std::string text, size_t width) { return text.size() < width ? text.append(width - text.size(), ' ') : text; }
+std::string pad_left(const std::string &text, size_t width)
+{
+    return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
+}
+
+// One width per column for every batch, so the columns line up down the summary whatever
+// the names and however long the times.
+struct Widths {
+    size_t name = 12; // "DIP Switches"
+    size_t result = 12; // "(unfinished)"
+    size_t duration = 0;
+    size_t start = 0;
+};
+
+Widths widths_of(const std::vector<std::vector<TestOutcome>> &batches)
+{
+    Widths w;
+    for (const auto &outcomes : batches) {
+        for (const TestOutcome &t : outcomes) {
+            w.name = std::max(w.name, t.name.size());
+            w.duration = std::max(w.duration, fixed(t.virtual_s).size());
+            if (t.start_s)
+                w.start = std::max(w.start, fixed(*t.start_s).size());
+        }
+    }
+    return w;
+}
+
+std::string test_line(const TestOutcome &t, const Widths &w)
+{
+    std::string line = "  " + pad_right(t.name, w.name) + " ";
+    if (t.kind == TestOutcome::Kind::NotRun)
+        return line + result_column(t.kind) + "\n";
+    line += pad_right(result_column(t.kind), w.result) + " " + pad_left(fixed(t.virtual_s), w.duration) + " s virtual";
+    if (t.start_s)
+        line += ", from " + pad_left(fixed(*t.start_s), w.start) + " s";
+    line += "\n";
+    const std::string cause = t.cause_text();
+    if (!cause.empty())
+        line += "  " + std::string(w.name, ' ') + " > " + cause + "\n";
+    return line;
 }
 
 } // namespace
 
-std::string describe_stop(const StopRecord &stop)
-{
-    std::string text = "core stopped: " + stop.reason;
-    if (!stop.where.empty())
-        text += " (" + stop.where + ")";
-    return text;
-}
-
 std::string format_totals(const RunReport &report)
 {
-    std::array<size_t, 5> counts{};
-    for (size_t i = 0; i < report.batches.size(); ++i) {
-        for (const TestOutcome &t : batch_outcomes(report, i))
+    std::array<size_t, 6> counts{};
+    for (const BatchRecord &b : report.batches) {
+        for (const TestOutcome &t : test_outcomes(report, b))
             ++counts[static_cast<size_t>(t.kind)];
     }
     std::string line = "tests:";
     const char *separator = " ";
     for (const auto kind : {TestOutcome::Kind::Passed, TestOutcome::Kind::Completed, TestOutcome::Kind::Failed,
-                            TestOutcome::Kind::Unfinished, TestOutcome::Kind::NotRun}) {
+                            TestOutcome::Kind::Detected, TestOutcome::Kind::Unfinished, TestOutcome::Kind::NotRun}) {
         const size_t n = counts[static_cast<size_t>(kind)];
         const bool always = kind == TestOutcome::Kind::Passed || kind == TestOutcome::Kind::Failed;
         if (n == 0 && !always)
@@ -66,27 +106,24 @@ std::string format_summary(const RunReport &report, const SummaryContext &contex
         out += "scenario: " + context.description;
         out += context.batches_replaced ? " (its batches replaced by --run)\n" : "\n";
     }
-    // One width for every batch's names, so the columns line up down the summary.
-    size_t name_width = 12; // "DIP Switches"
-    for (size_t i = 0; i < report.batches.size(); ++i) {
-        for (const TestOutcome &t : batch_outcomes(report, i))
-            name_width = std::max(name_width, t.name.size());
-    }
+    std::vector<std::vector<TestOutcome>> outcomes;
+    for (const BatchRecord &b : report.batches)
+        outcomes.push_back(test_outcomes(report, b));
+    const Widths widths = widths_of(outcomes);
+    const std::vector<TimelineSpan> timeline = run_timeline(report);
     char line[512];
     for (size_t i = 0; i < report.batches.size(); ++i) {
         const BatchRecord &b = report.batches[i];
-        std::snprintf(line, sizeof line, "batch %zu: request 0x%03X\n", i + 1, b.request);
+        std::snprintf(line, sizeof line, "batch %zu: request 0x%03X%s\n", i + 1, b.request,
+                      b.reached() ? "" : " (never requested: the run ended first)");
         out += line;
-        for (const TestOutcome &t : batch_outcomes(report, i)) {
-            if (t.kind == TestOutcome::Kind::NotRun)
-                std::snprintf(line, sizeof line, "  %-*s %s\n", static_cast<int>(name_width), t.name.c_str(),
-                              result_column(t.kind));
-            else
-                std::snprintf(line, sizeof line, "  %-*s %-12s %11.6f s virtual\n", static_cast<int>(name_width),
-                              t.name.c_str(), result_column(t.kind), t.virtual_s);
+        for (const TestOutcome &t : outcomes[i])
+            out += test_line(t, widths);
+        if (b.start_s && !b.tests.empty()) {
+            const BatchGaps gaps = batch_gaps(timeline, i + 1);
+            std::snprintf(line, sizeof line, "  pauses: %.6f s after %zu test%s, %.6f s waiting for the request\n",
+                          gaps.pauses_s, gaps.pauses, gaps.pauses == 1 ? "" : "s", gaps.request_wait_s);
             out += line;
-            if (!t.explanation.empty())
-                out += "  " + std::string(name_width, ' ') + " > " + t.explanation + "\n";
         }
         if (b.result)
             std::snprintf(line, sizeof line, "  result register 0x%08X\n", *b.result);

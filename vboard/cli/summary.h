@@ -1,6 +1,6 @@
 // The summary printed after the console: the scenario's description, each requested test's
-// outcome and virtual time with the line that explains a failure, each batch's result
-// register, the totals, why the core stopped, and virtual and wall time.
+// outcome, virtual duration and start with the cause of a failure, each batch's pauses and
+// result register, the totals, why the core stopped, and virtual and wall time.
 #pragma once
 
 #include "report.h"
@@ -20,8 +20,5 @@ std::string format_summary(const RunReport &report, const SummaryContext &contex
 // "tests: 7 passed, 1 failed, 1 not run": each outcome's count over every batch; passed
 // and failed always, the others when some test had them.
 std::string format_totals(const RunReport &report);
-
-// "core stopped: <reason> (<where>)", without a line feed.
-std::string describe_stop(const StopRecord &stop);
 
 } // namespace vboard::cli

@@ -1,7 +1,7 @@
 // Transcript of a run for the scenario catalogue.
 #include "transcript.h"
 
-#include "summary.h"
+#include "test_outcomes.h"
 
 #include <cstdio>
 
@@ -35,6 +35,9 @@ std::string format_results(const RunReport &report)
     char line[256];
     for (size_t i = 0; i < report.batches.size(); ++i) {
         const BatchRecord &b = report.batches[i];
+        // Batches the SC never got to request stay out, as they always have.
+        if (!b.reached())
+            break;
         std::snprintf(line, sizeof line, "batch %zu: request 0x%03X\n", i + 1, b.request);
         out += line;
         for (const TestRecord &t : b.tests) {
@@ -53,6 +56,8 @@ std::string format_results(const RunReport &report)
 }
 
 } // namespace
+
+std::string transcript_header(const Provenance &provenance) { return provenance.to_lines("# "); }
 
 std::string format_transcript(const RunReport &report)
 {

@@ -4,6 +4,7 @@
 // decides, and a transcript should change only when the firmware's behaviour does.
 #pragma once
 
+#include "provenance.h"
 #include "report.h"
 
 #include <string>
@@ -14,5 +15,9 @@ namespace vboard::cli {
 // and non-ASCII bytes escaped ("\r", "\n", "\t", "\\", "\xHH"), so that a diff of two
 // transcripts shows each changed console line and every byte of it stays visible.
 std::string format_transcript(const RunReport &report);
+
+// What produced the transcript, as lines starting "# " that go before it; the catalogue
+// leaves them out when it compares, since they change with every commit.
+std::string transcript_header(const Provenance &provenance);
 
 } // namespace vboard::cli

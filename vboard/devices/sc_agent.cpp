@@ -130,7 +130,7 @@ void ScAgent::request_next_batch()
         return;
     }
     const uint32_t request = script_.batches[next_batch_++];
-    batches_.push_back(BatchRecord{request, std::nullopt, {}});
+    batches_.push_back(BatchRecord{request, std::nullopt, {}, clock_.seconds(), std::nullopt});
     batch_open_ = true;
     pmc_.external_write(PmcGlobal::kPggs1, request);
 }
@@ -144,7 +144,8 @@ void ScAgent::on_firmware_write(uint64_t offset, uint32_t before, uint32_t after
         const uint32_t taken = before & ~after;
         for (uint32_t bit = 1; bit != 0; bit <<= 1) {
             if (taken & bit) {
-                batches_.back().tests.push_back(TestRecord{test_name(bit), std::nullopt, 0, uart_.bytes_written(), 0});
+                batches_.back().tests.push_back(
+                    TestRecord{test_name(bit), std::nullopt, 0, uart_.bytes_written(), 0, 0, clock_.seconds()});
                 test_started_ = clock_.now();
                 test_wall_started_ = std::chrono::steady_clock::now();
                 test_open_ = true;
@@ -152,6 +153,7 @@ void ScAgent::on_firmware_write(uint64_t offset, uint32_t before, uint32_t after
         }
     } else if (offset == PmcGlobal::kPggs3 && (after & kBatchDone)) {
         batches_.back().result = after;
+        batches_.back().end_s = clock_.seconds();
         batch_open_ = false;
         test_open_ = false;
         request_next_batch();

@@ -16,6 +16,8 @@ using vboard::TestRecord;
 using vboard::cli::format_junit;
 using vboard::cli::xml_escape;
 
+const vboard::Provenance kProvenance{"1.0.0", "0123456789ab", std::nullopt};
+
 pugi::xml_node parsed(pugi::xml_document &doc, const std::string &xml)
 {
     const pugi::xml_parse_result result = doc.load_string(xml.c_str());
@@ -35,7 +37,7 @@ TEST(JunitReport, EveryConsoleByteSurvivesAnXmlParser)
     scenario.batches = {0x1};
 
     pugi::xml_document doc;
-    const pugi::xml_node root = parsed(doc, format_junit(report, scenario));
+    const pugi::xml_node root = parsed(doc, format_junit(report, scenario, kProvenance));
     const pugi::xml_node suite = root.child("testsuite");
     EXPECT_EQ(std::string(suite.attribute("name").value()), "A<B>&\"C\"\t\n request 0x001 (batch 1)");
     EXPECT_EQ(std::string(suite.child("testcase").child("failure").text().get()),
@@ -59,7 +61,7 @@ TEST(JunitReport, StopWithNoTestLeftIsAnErrorOfItsOwn)
     scenario.batches = {0x200};
 
     pugi::xml_document doc;
-    const pugi::xml_node root = parsed(doc, format_junit(report, scenario));
+    const pugi::xml_node root = parsed(doc, format_junit(report, scenario, kProvenance));
     EXPECT_EQ(std::string(root.attribute("errors").value()), "1");
     const pugi::xml_node error = root.child("testsuite").find_child_by_attribute("testcase", "name", "core").child("error");
     ASSERT_FALSE(error.empty());
@@ -71,7 +73,7 @@ TEST(JunitReport, RunWithoutBatchesIsAnEmptyReport)
     pugi::xml_document doc;
     Scenario scenario;
     scenario.batches = {};
-    const pugi::xml_node root = parsed(doc, format_junit(RunReport{}, scenario));
+    const pugi::xml_node root = parsed(doc, format_junit(RunReport{}, scenario, kProvenance));
     EXPECT_EQ(std::string(root.attribute("tests").value()), "0");
     EXPECT_TRUE(root.child("testsuite").empty());
 }
