@@ -9,33 +9,35 @@ void ActivityLog::span(const std::string &track, const std::string &label, uint6
 {
     const uint64_t until = end.value_or(clock_.now());
     // The same kind of wait again, soon after the last: one longer wait.
-    for (auto it = spans_.rbegin(); it != spans_.rend(); ++it) {
-        if (it->track != track)
-            continue;
-        if (it->label == label && it->end && start <= *it->end + kJoinCounts) {
-            it->end = std::max(*it->end, until);
+    if (const auto last = last_.find(track); last != last_.end()) {
+        Span &s = spans_[last->second];
+        if (s.label == label && start <= *s.end + kJoinCounts) {
+            s.end = std::max(*s.end, until);
             return;
         }
-        break;
     }
     if (spans_.size() >= kMaxSpans)
         return;
+    last_[track] = spans_.size();
     spans_.push_back(Span{track, label, start, until});
 }
 
 void ActivityLog::begin(const std::string &track, const std::string &label)
 {
     end_open(track);
-    if (spans_.size() < kMaxSpans)
-        spans_.push_back(Span{track, label, clock_.now(), std::nullopt});
+    if (spans_.size() >= kMaxSpans)
+        return;
+    open_[track] = spans_.size();
+    spans_.push_back(Span{track, label, clock_.now(), std::nullopt});
 }
 
 void ActivityLog::end_open(const std::string &track)
 {
-    for (Span &s : spans_) {
-        if (s.track == track && !s.end)
-            s.end = clock_.now();
-    }
+    const auto it = open_.find(track);
+    if (it == open_.end())
+        return;
+    spans_[it->second].end = clock_.now();
+    open_.erase(it);
 }
 
 std::vector<ActivitySpan> ActivityLog::spans() const

@@ -8,6 +8,7 @@
 #include "core/clock.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,6 +48,8 @@ private:
     };
     const VirtualClock &clock_;
     std::vector<Span> spans_;
+    std::map<std::string, size_t> open_; // the open span of a track, by index
+    std::map<std::string, size_t> last_; // the last span() of a track, by index
 };
 
 } // namespace vboard
