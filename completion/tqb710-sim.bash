@@ -40,7 +40,7 @@ _tqb710_sim()
             compopt -o filenames 2>/dev/null
             _tqb710_sim_reply -d -- "$current"
             return 0 ;;
-        --json | --transcript | --junit | --vcd | --image)
+        --json | --transcript | --junit | --vcd | --html | --trace-events | --image)
             compopt -o filenames 2>/dev/null
             _tqb710_sim_reply -f -- "$current"
             return 0 ;;

@@ -59,8 +59,16 @@ Board::Board(const Scenario &scenario) : scenario_(scenario)
         clock_, console_lines_,
         OperatorAgent::Panel{gpio(kButtonBase), button_labels(), gpio(kDipBase), kDipSwitchCount}, scenario.op);
     gpio(kLedBase).on_data_write(1, [this](uint32_t value) { led_writes_.push_back(LedWrite{clock_.seconds(), value}); });
+    uart_.note_activity(activity_);
+    flash_.note_activity(activity_);
+    operator_->note_activity(activity_);
 
-    uart_.on_transmit([this](uint8_t byte) { console_lines_.feed(byte); });
+    uart_.on_transmit([this](uint8_t byte) {
+        if (console_at_line_start_ && console_line_start_s_.size() < RunReport::kConsoleLineTimes)
+            console_line_start_s_.push_back(clock_.seconds());
+        console_at_line_start_ = byte == '\n';
+        console_lines_.feed(byte);
+    });
     if (!scenario.detect.empty()) {
         console_lines_.subscribe([this](std::string_view line) {
             if (!detected_ && line.find(scenario_.detect) != std::string_view::npos) {
@@ -277,6 +285,8 @@ RunReport Board::power_on()
     report.console = uart_.transmitted();
     report.console_left_out = uart_.transmitted_left_out();
     report.led_writes = led_writes_;
+    report.activity = activity_.spans();
+    report.console_line_start_s = console_line_start_s_;
     report.virtual_s = clock_.seconds();
     report.devices["rtc"] = rtc_.report();
     report.devices["gic"] = gic_.report();

@@ -119,6 +119,7 @@ private:
 
     Scenario scenario_;
     VirtualClock clock_;
+    ActivityLog activity_{clock_};
     RunControl control_;
     Trace trace_;
     Pacer pacer_{clock_};
@@ -144,6 +145,8 @@ private:
     std::unique_ptr<OperatorAgent> operator_;
     std::unique_ptr<iss::ImageRunner> image_runner_;
     std::vector<LedWrite> led_writes_;
+    std::vector<double> console_line_start_s_;
+    bool console_at_line_start_ = true;
     std::optional<std::string> detected_; // the console line that held the scenario's `detect` text
 };
 

@@ -2,6 +2,8 @@
 // and the tests it saw run, the console text, times, and why the core stopped if it did.
 #pragma once
 
+#include "core/activity_log.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -46,16 +48,6 @@ struct LedWrite {
     uint32_t value = 0;
 };
 
-// Something a device model or the operator noted on the run's timeline: an operator's
-// prompt and answer, a long device wait (the flash busy, the console draining at its
-// baud). `track` groups them ("operator", "flash", "console").
-struct ActivitySpan {
-    std::string track;
-    std::string label;
-    double start_s = 0;
-    double end_s = 0;
-};
-
 struct StopRecord {
     std::string reason;
     std::string where;
@@ -72,6 +64,10 @@ struct RunReport {
     uint64_t console_left_out = 0;
     std::vector<LedWrite> led_writes;
     std::vector<ActivitySpan> activity;
+    // Virtual seconds at which each console line's first byte left the UART, line n being
+    // the text after the n-th line feed; the first kConsoleLineTimes lines only.
+    static constexpr size_t kConsoleLineTimes = 100000;
+    std::vector<double> console_line_start_s;
     double virtual_s = 0;
     double wall_s = 0;
     std::optional<StopRecord> stopped;

@@ -77,6 +77,7 @@ nlohmann::json report_to_json(const RunReport &report)
             {"console_left_out", report.console_left_out},
             {"led_writes", led_writes},
             {"activity", activity},
+            {"console_line_start_s", report.console_line_start_s},
             {"virtual_s", report.virtual_s},
             {"wall_s", report.wall_s},
             {"stopped", stopped},
@@ -118,6 +119,7 @@ RunReport report_from_json(const nlohmann::json &json)
     for (const auto &a : json.at("activity"))
         report.activity.push_back(ActivitySpan{a.at("track").get<std::string>(), utf8_to_bytes(a.at("label").get<std::string>()),
                                                a.at("start_s").get<double>(), a.at("end_s").get<double>()});
+    report.console_line_start_s = json.at("console_line_start_s").get<std::vector<double>>();
     report.virtual_s = json.at("virtual_s").get<double>();
     report.wall_s = json.at("wall_s").get<double>();
     if (const auto &stopped = json.at("stopped"); !stopped.is_null())

@@ -1,6 +1,8 @@
 // Forked run of the virtual board; the report comes back as JSON through a pipe.
 #include "run_isolated.h"
 
+#include "console_echo.h"
+
 #include "board.h"
 #include "child_exit.h"
 #include "gdb/session.h"
@@ -153,13 +155,13 @@ RunReport run_in_this_process(const Scenario &scenario, const RunStreams &stream
         std::optional<ProgressLine> progress;
         if (streams.progress)
             progress.emplace(board, streams.echo_console);
+        std::optional<ConsoleEcho> echo;
         if (streams.echo_console) {
-            board.console_uart().on_transmit([&progress](uint8_t byte) {
+            echo.emplace(stdout, streams.timestamps, [&board] { return board.clock().seconds(); });
+            board.console_uart().on_transmit([&progress, &echo](uint8_t byte) {
                 if (progress)
                     progress->before_console_byte(byte);
-                std::fputc(byte, stdout);
-                if (byte == '\n')
-                    std::fflush(stdout);
+                echo->put(byte);
             });
         }
         if (streams.trace_bus) {

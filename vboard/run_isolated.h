@@ -12,6 +12,7 @@ namespace vboard {
 
 struct RunStreams {
     bool echo_console = false; // console bytes to standard output as the firmware writes them
+    bool timestamps = false;   // each echoed console line after its virtual time ("[  12.345678] ")
     bool trace_bus = false;    // each bus access to standard error as it happens
     std::string vcd_path;      // if set, a Value Change Dump of the operator's lines goes there
     // A listening socket for a GDB session on the image's core (vboard/gdb/listener.h), or

@@ -2,6 +2,7 @@
 // a campaign writes, read back as tools read it (JSON lines, CSV, the HTML page parsed as
 // XML), a run ended by its detect text, and shards merged into exactly the whole.
 #include "cli_run.h"
+#include "firmware_image.h"
 #include "temp_files.h"
 
 #include <gtest/gtest.h>
@@ -159,6 +160,32 @@ TEST(Campaign, ShardsMergedAreExactlyTheWholeCampaign)
     ASSERT_EQ(r.status, 0) << r.out;
     for (const char *name : {"campaign.json", "runs.jsonl", "matrix.csv", "report.html"})
         EXPECT_EQ(read_file(merged.path + "/" + name), read_file(whole.path + "/" + name)) << name;
+}
+
+TEST(Campaign, RecordsWhatProducedItAndMergesOnlyShardsOfOneBuild)
+{
+    SKIP_UNLESS_FIRMWARE_IMAGE_BUILT();
+    const std::string file = write_temp_file("clocks.json", kClockCampaign);
+    Folder pc, image, merged;
+    ASSERT_EQ(run_cli("--campaign " + file + " --shard 1/2 --out " + pc.path).status, 0);
+    const CliResult r = run_cli("--campaign " + file + " --shard 2/2 --image " + firmware_image_path() + " --out " + image.path);
+    ASSERT_EQ(r.status, 0) << r.out;
+    fs::remove(file);
+
+    const auto definition = nlohmann::json::parse(read_file(image.path + "/campaign.json"));
+    const auto &made_by = definition.at("provenance");
+    EXPECT_EQ(made_by.at("build"), "image");
+    EXPECT_EQ(made_by.at("image").at("path"), firmware_image_path());
+    EXPECT_EQ(made_by.at("image").at("sha256").get<std::string>().size(), 64U);
+    EXPECT_EQ(records_in(image.path).at(0).at("provenance"), made_by) << "each run's record says it too";
+    EXPECT_EQ(nlohmann::json::parse(read_file(pc.path + "/campaign.json")).at("provenance").at("build"), "pc");
+
+    const CliResult mixed = run_cli("--merge " + pc.path + " " + image.path + " --out " + merged.path);
+    EXPECT_EQ(mixed.status, 2);
+    EXPECT_NE(mixed.out.find("made by another simulator or firmware than " + pc.path + " (build: pc against image)"),
+              std::string::npos)
+        << mixed.out;
+    EXPECT_FALSE(fs::exists(merged.path));
 }
 
 TEST(Campaign, OptionsThatDoNotFitAreRefused)

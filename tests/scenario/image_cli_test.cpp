@@ -5,6 +5,7 @@
 #include "temp_files.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,25 @@ TEST(ImageCli, RunsTheImageAndReportsAsTheHostRunDoes)
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("\n\rClocks Test PASSED!!\r\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("result register 0x80000000"), std::string::npos) << r.out;
+}
+
+TEST(ImageCli, ReportsSayWhichImageProducedThem)
+{
+    SKIP_UNLESS_FIRMWARE_IMAGE_BUILT();
+    const std::string json = temp_path("image-report.json");
+    const CliResult r = run_cli("--quiet --image " + firmware_image_path() + " --run 0x1 --json " + json);
+    EXPECT_EQ(r.status, 0) << r.out;
+    std::ifstream in(json);
+    const nlohmann::json made_by = nlohmann::json::parse(in).at("provenance");
+    std::filesystem::remove(json);
+    EXPECT_EQ(made_by.at("build"), "image");
+    const nlohmann::json &image = made_by.at("image");
+    EXPECT_EQ(image.at("path"), firmware_image_path());
+    EXPECT_EQ(image.at("size"), std::filesystem::file_size(firmware_image_path()));
+    // Held against coreutils' own hash of the file.
+    const CliResult sum = run_command("sha256sum " + firmware_image_path());
+    EXPECT_EQ(image.at("sha256"), sum.out.substr(0, 64));
+    EXPECT_EQ(image.at("entry"), 0xBBF00000U);
 }
 
 TEST(ImageCli, ImageThatStopsTheCoreExitsThree)

@@ -72,6 +72,10 @@ TEST(Junit, PassingBatchHasNoFailureAndCompletedIsAPassWithAProperty)
     EXPECT_EQ(property(suites[0], "request"), "0x041");
     EXPECT_EQ(property(suites[0], "result_register"), "0x80000000");
     EXPECT_EQ(property(suites[0], "description"), "clocks and LEDs");
+    // What produced it.
+    EXPECT_EQ(property(suites[0], "simulator").rfind("tqb710-sim ", 0), 0U);
+    EXPECT_FALSE(property(suites[0], "commit").empty());
+    EXPECT_EQ(property(suites[0], "build"), "pc");
 
     const auto cases = children(suites[0], "testcase");
     ASSERT_EQ(cases.size(), 2U);

@@ -22,10 +22,10 @@ namespace panel_vcd_test {
 using vboard::RunReport;
 using vboard::Scenario;
 
-// Virtual time moves in counts of about 10 ns; the operator's delays are rounded to them.
-constexpr double kCountNs = 10.0;
+// The dump's times are whole microseconds, each change rounded to the nearest.
+constexpr double kRoundingUs = 0.5;
 
-// A dump read back: each wire's name by code and its values over time (ns), from time 0.
+// A dump read back: each wire's name by code and its values over time (us), from time 0.
 struct Dump {
     std::string header; // up to and including $enddefinitions
     std::map<std::string, std::string> names;
@@ -58,7 +58,7 @@ Dump read_dump(const std::string &path)
     return d;
 }
 
-TEST(PanelVcd, DumpsTheLedsButtonsAndSwitchesAsTheyChange)
+TEST(PanelVcd, DumpsTheLedsButtonsSwitchesAndTheTestUnderWayAsTheyChange)
 {
     const std::string path = temp_path("panel.vcd");
     Scenario s;
@@ -70,11 +70,28 @@ TEST(PanelVcd, DumpsTheLedsButtonsAndSwitchesAsTheyChange)
     const Dump d = read_dump(path);
     std::filesystem::remove(path);
 
-    EXPECT_NE(d.header.find("$timescale 1ns $end\n"), std::string::npos) << d.header;
+    EXPECT_NE(d.header.find("$timescale 1us $end\n"), std::string::npos) << d.header;
     std::vector<std::string> names;
     for (const auto &[code, name] : d.names)
         names.push_back(name);
-    EXPECT_EQ(names, (std::vector<std::string>{"led0", "led1", "led2", "led3", "SW7", "SW6", "dip0", "dip1", "dip2", "dip3"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"led0", "led1", "led2", "led3", "SW7", "SW6", "dip0", "dip1", "dip2", "dip3",
+                                               "clocks", "rtc", "solnara", "dram", "ospi", "pl_uart", "leds", "buttons",
+                                               "dip_switches"}));
+    // Each test's wire is high from its start to its result line, one test at a time.
+    const std::vector<std::pair<const char *, const char *>> tests = {{"leds", "LEDs"}, {"buttons", "Buttons"}, {"dip_switches", "DIP Switches"}};
+    ASSERT_EQ(r.batches.at(0).tests.size(), tests.size());
+    for (size_t t = 0; t < tests.size(); ++t) {
+        const vboard::TestRecord &record = r.batches[0].tests[t];
+        EXPECT_EQ(record.name, tests[t].second);
+        const auto &c = d.changes.at(tests[t].first);
+        ASSERT_EQ(c.size(), 3U) << tests[t].first;
+        EXPECT_NEAR(static_cast<double>(c[1].first), record.start_s * 1e6, kRoundingUs) << tests[t].first << " starts";
+        EXPECT_EQ(c[1].second, 1);
+        EXPECT_NEAR(static_cast<double>(c[2].first), (record.start_s + record.virtual_s) * 1e6, kRoundingUs)
+            << tests[t].first << " ends";
+        EXPECT_EQ(c[2].second, 0);
+    }
+    EXPECT_EQ(d.changes.at("clocks").size(), 1U) << "a test not run stays low";
 
     // Each LED follows its bit of the values written, at the time of the write.
     for (unsigned led = 0; led < 4; ++led) {
@@ -82,7 +99,7 @@ TEST(PanelVcd, DumpsTheLedsButtonsAndSwitchesAsTheyChange)
         for (const vboard::LedWrite &w : r.led_writes) {
             const int level = (w.value >> led) & 1;
             if (level != expected.back().second)
-                expected.emplace_back(std::llround(w.virtual_s * 1e9), level);
+                expected.emplace_back(std::llround(w.virtual_s * 1e6), level);
         }
         const auto &actual = d.changes.at("led" + std::to_string(led));
         ASSERT_EQ(actual.size(), expected.size()) << "led" << led;
@@ -98,17 +115,17 @@ TEST(PanelVcd, DumpsTheLedsButtonsAndSwitchesAsTheyChange)
         ASSERT_EQ(c.size(), 3U) << button;
         EXPECT_EQ(c[1].second, 1);
         EXPECT_EQ(c[2].second, 0);
-        EXPECT_NEAR(static_cast<double>(c[2].first - c[1].first), 0.3e9, kCountNs) << "held 0.3 s";
+        EXPECT_NEAR(static_cast<double>(c[2].first - c[1].first), 0.3e6, 2 * kRoundingUs) << "held 0.3 s";
     }
     EXPECT_LT(d.changes.at("SW7")[1].first, d.changes.at("SW6")[1].first);
     for (unsigned n = 0; n < 4; ++n) {
         const auto &c = d.changes.at("dip" + std::to_string(n));
         ASSERT_EQ(c.size(), 3U) << n;
         const double first_on = static_cast<double>(d.changes.at("dip0")[1].first);
-        EXPECT_NEAR(static_cast<double>(c[1].first), first_on + n * 0.5e9, kCountNs) << "switch " << n << " on";
-        EXPECT_NEAR(static_cast<double>(c[2].first), first_on + (4 + n) * 0.5e9, kCountNs) << "switch " << n << " off";
+        EXPECT_NEAR(static_cast<double>(c[1].first), first_on + n * 0.5e6, 2 * kRoundingUs) << "switch " << n << " on";
+        EXPECT_NEAR(static_cast<double>(c[2].first), first_on + (4 + n) * 0.5e6, 2 * kRoundingUs) << "switch " << n << " off";
     }
-    EXPECT_NEAR(static_cast<double>(d.last_time), r.virtual_s * 1e9, 1.0) << "the dump ends with the run";
+    EXPECT_NEAR(static_cast<double>(d.last_time), r.virtual_s * 1e6, kRoundingUs) << "the dump ends with the run";
 }
 
 TEST(PanelVcd, CommandLineWritesTheDumpAndTheLedWritesOfTheReport)

@@ -126,6 +126,22 @@ CellLook look(Cell cell)
     return {"", "#ffffff"};
 }
 
+// The first provenance field in which two shards differ, as "build: pc against image".
+std::string provenance_difference(const ojson &a, const ojson &b)
+{
+    const ojson flat_a = a.is_null() ? ojson::object() : a.flatten();
+    const ojson flat_b = b.is_null() ? ojson::object() : b.flatten();
+    for (const auto *keys : {&flat_a, &flat_b}) {
+        for (const auto &[key, value] : keys->items()) {
+            const ojson left = flat_a.value(key, ojson(nullptr)), right = flat_b.value(key, ojson(nullptr));
+            if (left != right)
+                return key.substr(1) + ": " + (left.is_null() ? "none" : value_text(left)) + " against " +
+                       (right.is_null() ? "none" : value_text(right));
+        }
+    }
+    return "no provenance in one of them";
+}
+
 } // namespace
 
 std::string matrix_csv(const std::vector<ojson> &records)
@@ -264,8 +280,18 @@ void merge_campaign_folders(const std::vector<std::string> &shards, const std::s
         } catch (const std::exception &e) {
             throw UsageError("--merge " + folder + "/campaign.json: not valid JSON (" + e.what() + ")");
         }
-        if (definition && *definition != shard_definition)
-            throw UsageError("--merge " + folder + ": holds another campaign than " + shards.front());
+        if (definition) {
+            const ojson made_by = definition->value("provenance", ojson(nullptr));
+            const ojson shard_made_by = shard_definition.value("provenance", ojson(nullptr));
+            ojson campaign = *definition, shard_campaign = shard_definition;
+            campaign.erase("provenance");
+            shard_campaign.erase("provenance");
+            if (campaign != shard_campaign)
+                throw UsageError("--merge " + folder + ": holds another campaign than " + shards.front());
+            if (made_by != shard_made_by)
+                throw UsageError("--merge " + folder + ": made by another simulator or firmware than " + shards.front() +
+                                 " (" + provenance_difference(made_by, shard_made_by) + ")");
+        }
         definition = shard_definition;
         std::ifstream runs(folder + "/runs.jsonl");
         if (!runs)

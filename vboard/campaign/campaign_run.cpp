@@ -122,7 +122,8 @@ nlohmann::ordered_json run_record(const Campaign &campaign, size_t run, const Ru
             {"batches", batches},
             {"cause", cause},
             {"detected", report.detected ? ojson(tidy_line(*report.detected)) : ojson(nullptr)},
-            {"stop", stop}};
+            {"stop", stop},
+            {"provenance", campaign.definition.value("provenance", ojson(nullptr))}};
 }
 
 std::vector<nlohmann::ordered_json> run_campaign(const Campaign &campaign, const RunOptions &options)

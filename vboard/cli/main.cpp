@@ -5,6 +5,8 @@
 #include "options.h"
 #include "provenance.h"
 #include "run_json.h"
+#include "run_page.h"
+#include "trace_events.h"
 #include "summary.h"
 #include "transcript.h"
 #include "usage_error.h"
@@ -29,7 +31,7 @@ struct ReportFile {
 };
 
 // A campaign's runs, or the merge of its shards' folders, into --out.
-int run_campaign_or_merge(const vboard::cli::CampaignOptions &c)
+int run_campaign_or_merge(vboard::cli::CampaignOptions &c)
 {
     using namespace vboard;
     try {
@@ -38,6 +40,8 @@ int run_campaign_or_merge(const vboard::cli::CampaignOptions &c)
             std::cout << "merged " << c.merge.size() << " folders into " << c.out << "\n";
             return 0;
         }
+        c.campaign->definition["provenance"] =
+            provenance_of(c.campaign->image.empty() ? std::nullopt : std::optional<std::string>(c.campaign->image)).to_json();
         const auto records = campaign::run_campaign(*c.campaign, c.run);
         campaign::write_campaign_folder(c.out, c.campaign->definition, records);
         size_t failed = 0;
@@ -85,6 +89,12 @@ int main(int argc, char **argv)
         if (options->junit_path)
             files.push_back({"--junit", *options->junit_path,
                              [&scenario, &p](const RunReport &r) { return cli::format_junit(r, scenario, p); }});
+        if (options->trace_events_path)
+            files.push_back({"--trace-events", *options->trace_events_path,
+                             [&p](const RunReport &r) { return trace_events(r, p).dump() + "\n"; }});
+        if (options->html_path)
+            files.push_back({"--html", *options->html_path,
+                             [&scenario, &p](const RunReport &r) { return run_page(r, scenario.description, p); }});
         if (!options->streams.vcd_path.empty())
             files.push_back({"--vcd", options->streams.vcd_path, nullptr});
         for (const ReportFile &file : files) {

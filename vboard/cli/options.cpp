@@ -55,7 +55,8 @@ Options campaign_options(const CLI::App &app, const std::optional<std::string> &
     if (campaign_file && !merge_folders.empty())
         throw UsageError("--campaign and --merge: give one of them (merge the shards' folders once each shard has run)");
     for (const char *single_run : {"--name", "--run", "--scenario", "scenario", "--json", "--transcript", "--junit", "--vcd",
-                                   "--trace-bus", "--step", "--stall-s", "--gdb", "--quiet"}) {
+                                   "--trace-bus", "--step", "--stall-s", "--gdb", "--quiet", "--timestamps",
+                                   "--trace-events", "--html"}) {
         if (app.count(single_run) != 0)
             throw UsageError(mode + ": " + single_run + " belongs to a single run; a campaign's runs take their settings " +
                              "from its file");
@@ -115,6 +116,9 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
     std::optional<std::string> gdb_port;
     bool trace_bus = false;
     bool quiet = false;
+    bool timestamps = false;
+    std::optional<std::string> trace_events_path;
+    std::optional<std::string> html_path;
     bool progress = false;
     bool no_progress = false;
     bool list_tests_asked = false;
@@ -160,6 +164,17 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
                    "with --image: wait for GDB on 127.0.0.1:PORT before the first instruction (0: any free port)")
         ->type_name("PORT");
     app.add_flag("--quiet", quiet, "do not stream the console; print only the summary");
+    app.add_flag("--timestamps", timestamps,
+                 "prefix each streamed console line with its virtual time ([  12.345678] ); report files keep the "
+                 "console as it was");
+    app.add_option("--trace-events", trace_events_path,
+                   "the run's timeline (batches, tests, pauses, operator prompts, long device waits) in the Trace Event "
+                   "Format, for Perfetto's UI or chrome://tracing")
+        ->type_name("FILE");
+    app.add_option("--html", html_path,
+                   "one self-contained page of the run: summary with causes, timeline, console with virtual times, "
+                   "provenance")
+        ->type_name("FILE");
     app.add_flag("--progress", progress,
                  "show a progress line on standard error even when it is not a terminal, there a plain line at most "
                  "every 10 s (default: on a terminal, redrawn in place once a run has taken a second)");
@@ -257,8 +272,11 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
     options.json_path = json_path;
     options.transcript_path = transcript_path;
     options.junit_path = junit_path;
+    options.trace_events_path = trace_events_path;
+    options.html_path = html_path;
     options.quiet = quiet;
     options.streams.echo_console = !quiet;
+    options.streams.timestamps = timestamps;
     options.streams.trace_bus = trace_bus;
     options.streams.progress = progress || (!no_progress && ::isatty(STDERR_FILENO));
     if (vcd_path) {

@@ -27,6 +27,8 @@ struct Options {
     std::optional<std::string> json_path;
     std::optional<std::string> transcript_path;
     std::optional<std::string> junit_path;
+    std::optional<std::string> trace_events_path; // --trace-events
+    std::optional<std::string> html_path;         // --html
     bool quiet = false;
     bool batches_replaced = false; // --run replaced the scenario file's batches
     std::optional<uint16_t> gdb_port; // --gdb: serve GDB's remote protocol on this port

@@ -300,7 +300,7 @@ std::vector<uint8_t> OctalFlash::execute(const SpiCommand &c)
             ++programs_;
             if (!config_in_.has(OspiConfig::Fault::Kind::ProgramIgnored))
                 program(address, c.write_data);
-            start_busy(config_in_.program_us);
+            start_busy(config_in_.program_us, "busy programming");
             count_towards_stuck(OspiConfig::Fault::After::Program, programs_);
         }
         break;
@@ -313,7 +313,7 @@ std::vector<uint8_t> OctalFlash::execute(const SpiCommand &c)
             ++erases_;
             const bool sub = c.opcode == kSubSectorErase || c.opcode == kSubSectorErase4B;
             erase(address, sub ? kSubSectorSize : kSectorSize);
-            start_busy(sub ? config_in_.erase_us : config_in_.erase_us * 8);
+            start_busy(sub ? config_in_.erase_us : config_in_.erase_us * 8, "busy erasing");
             count_towards_stuck(OspiConfig::Fault::After::Erase, erases_);
         }
         break;
@@ -343,9 +343,11 @@ void OctalFlash::erase(uint32_t address, uint32_t size)
         writable(a).fill(0xFF);
 }
 
-void OctalFlash::start_busy(double microseconds)
+void OctalFlash::start_busy(double microseconds, const char *what)
 {
     busy_ = true;
+    if (activity_)
+        activity_->span("flash", what, clock_.now(), clock_.now() + VirtualClock::counts_from_us(microseconds));
     const uint64_t generation = generation_;
     clock_.schedule_in(VirtualClock::counts_from_us(microseconds), [this, generation] {
         if (generation == generation_)
@@ -356,8 +358,11 @@ void OctalFlash::start_busy(double microseconds)
 void OctalFlash::count_towards_stuck(OspiConfig::Fault::After after, unsigned count)
 {
     for (const OspiConfig::Fault &f : config_in_.faults) {
-        if (f.kind == OspiConfig::Fault::Kind::NeverReady && f.after == after && f.nth == count)
+        if (f.kind == OspiConfig::Fault::Kind::NeverReady && f.after == after && f.nth == count) {
             stuck_ = true;
+            if (activity_)
+                activity_->begin("flash", "never ready (fault)");
+        }
     }
 }
 

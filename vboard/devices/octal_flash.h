@@ -12,6 +12,7 @@
 // hardware reset input is active low. Contents persist for the whole run.
 #pragma once
 
+#include "core/activity_log.h"
 #include "core/clock.h"
 #include "devices/ospi_config.h"
 
@@ -126,6 +127,8 @@ public:
     bool subsector0_unchanged() const;
     // {"id": "0x20BB18", "programs": n, "erases": n, "subsector0_unchanged": bool}
     nlohmann::json report() const;
+    // Notes its busy times and a never-ready fault once it strikes, on the "flash" track.
+    void note_activity(ActivityLog &log) { activity_ = &log; }
 
 private:
     using SubSector = std::array<uint8_t, kSubSectorSize>;
@@ -139,7 +142,7 @@ private:
     std::vector<uint8_t> array_read(uint32_t address, size_t count) const;
     void program(uint32_t address, const std::vector<uint8_t> &data);
     void erase(uint32_t address, uint32_t size);
-    void start_busy(double microseconds);
+    void start_busy(double microseconds, const char *what);
     void count_towards_stuck(OspiConfig::Fault::After after, unsigned count);
     void power_on_state();
 
@@ -154,6 +157,7 @@ private:
     Interface interface_ = Interface::ExtendedSpi;
     bool busy_ = false;
     bool stuck_ = false; // never ready again (fault)
+    ActivityLog *activity_ = nullptr;
     bool in_reset_ = false;
     uint64_t generation_ = 0; // bumps at each reset so a pending busy end is dropped
     uint64_t accepting_from_ = 0;

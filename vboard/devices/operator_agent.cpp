@@ -32,16 +32,10 @@ std::vector<std::string_view> named_words(std::string_view prompt)
 OperatorAgent::OperatorAgent(VirtualClock &clock, ConsoleLines &console, Panel panel, OperatorConfig settings)
     : clock_(clock), panel_(std::move(panel)), settings_(std::move(settings)), held_until_(panel_.labels.size(), 0)
 {
-    switch (settings_.mode) {
-    case OperatorConfig::Mode::Responsive:
-        console.subscribe([this](std::string_view line) { on_console_line(line); });
-        break;
-    case OperatorConfig::Mode::Script:
+    // Every operator reads the console; only a responsive one answers it.
+    console.subscribe([this](std::string_view line) { on_console_line(line); });
+    if (settings_.mode == OperatorConfig::Mode::Script)
         schedule_script();
-        break;
-    case OperatorConfig::Mode::Absent:
-        break;
-    }
 }
 
 uint32_t OperatorAgent::button_mask(const std::vector<std::string> &labels) const
@@ -83,6 +77,13 @@ void OperatorAgent::press(uint32_t buttons, double hold_s)
     }
     pressed_ |= buttons;
     panel_.buttons.drive_inputs(1, pressed_);
+    if (activity_) {
+        activity_->end_open("operator prompt");
+        std::string label = "press";
+        for (size_t b = 0; b < panel_.labels.size(); ++b)
+            label += (buttons & (1U << b)) ? " " + panel_.labels[b] : "";
+        activity_->span("operator", label, clock_.now(), until);
+    }
     clock_.schedule_at(until, [this] { release_due(); });
 }
 
@@ -96,7 +97,16 @@ void OperatorAgent::release_due()
     panel_.buttons.drive_inputs(1, pressed_);
 }
 
-void OperatorAgent::set_switches(uint32_t positions) { panel_.switches.drive_inputs(1, positions); }
+void OperatorAgent::set_switches(uint32_t positions)
+{
+    panel_.switches.drive_inputs(1, positions);
+    if (activity_) {
+        std::string label = "DIP switches ";
+        for (unsigned n = panel_.switch_count; n-- > 0;)
+            label += (positions & (1U << n)) ? '1' : '0';
+        activity_->span("operator", label, clock_.now(), clock_.now());
+    }
+}
 
 void OperatorAgent::turn_switch(unsigned n, bool on)
 {
@@ -106,9 +116,19 @@ void OperatorAgent::turn_switch(unsigned n, bool on)
 
 void OperatorAgent::on_console_line(std::string_view line)
 {
-    if (line.substr(0, kButtonPrompt.size()) == kButtonPrompt)
+    const bool button_prompt = line.substr(0, kButtonPrompt.size()) == kButtonPrompt;
+    const bool switches_prompt = line.substr(0, kSwitchesStart.size()) == kSwitchesStart;
+    if (activity_) {
+        if (button_prompt || switches_prompt)
+            activity_->begin("operator prompt", std::string(line.substr(0, line.find_last_not_of("\r\n") + 1)));
+        else if (line.find_first_not_of("\r\n") != std::string_view::npos)
+            activity_->end_open("operator prompt");
+    }
+    if (settings_.mode != OperatorConfig::Mode::Responsive)
+        return;
+    if (button_prompt)
         answer_button_prompt(line);
-    else if (line.substr(0, kSwitchesStart.size()) == kSwitchesStart)
+    else if (switches_prompt)
         work_the_switches();
 }
 

@@ -3,6 +3,7 @@
 // prompt after a human delay), absent, or following a timed script.
 #pragma once
 
+#include "core/activity_log.h"
 #include "core/clock.h"
 #include "devices/axi_gpio.h"
 #include "devices/console_lines.h"
@@ -65,6 +66,10 @@ public:
     // Bits of the buttons with these labels; throws std::invalid_argument for another label.
     uint32_t button_mask(const std::vector<std::string> &labels) const;
 
+    // Notes each prompt the firmware puts to the operator, from its line until the next
+    // move or console line ("operator prompt" track), and each move ("operator" track).
+    void note_activity(ActivityLog &log) { activity_ = &log; }
+
 private:
     void on_console_line(std::string_view line);
     void answer_button_prompt(std::string_view prompt);
@@ -74,6 +79,7 @@ private:
     void turn_switch(unsigned n, bool on);
 
     VirtualClock &clock_;
+    ActivityLog *activity_ = nullptr;
     Panel panel_;
     OperatorConfig settings_;
     uint32_t pressed_ = 0;

@@ -5,6 +5,7 @@
 // and a record of bounded size as it leaves the line.
 #pragma once
 
+#include "core/activity_log.h"
 #include "core/bounded_text.h"
 #include "core/clock.h"
 #include "core/register_block.h"
@@ -15,6 +16,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <functional>
 #include <string>
 #include <vector>
@@ -65,6 +67,9 @@ public:
     void receive(uint16_t data_register_value) { rx_.push_back(data_register_value); }
     // The end of a run: what still waits goes out at once.
     void drain() { transmitter_.drain(); }
+    // Notes each stretch in which the transmit FIFO stays full, the firmware waiting on the
+    // line's baud, on the "console" track.
+    void note_activity(ActivityLog &log) { activity_ = &log; }
 
 private:
     uint32_t read_flags() const;
@@ -75,6 +80,9 @@ private:
 
     uint64_t character_counts_;
     uint64_t written_ = 0;
+    ActivityLog *activity_ = nullptr;
+    std::optional<uint64_t> full_since_; // while the FIFO is full
+    VirtualClock &clock_;
     BoundedText tx_{kRecordHead, kRecordTail};
     std::deque<uint16_t> rx_;
     std::vector<std::function<void(uint8_t)>> listeners_;

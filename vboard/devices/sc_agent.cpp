@@ -87,6 +87,12 @@ void ScAgent::close_test_times(TestRecord &test) const
     test.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - test_wall_started_).count();
 }
 
+void ScAgent::tell_test_under_way(const std::string &name) const
+{
+    for (const auto &listener : test_listeners_)
+        listener(name);
+}
+
 void ScAgent::end_of_run()
 {
     if (test_open_)
@@ -149,12 +155,15 @@ void ScAgent::on_firmware_write(uint64_t offset, uint32_t before, uint32_t after
                 test_started_ = clock_.now();
                 test_wall_started_ = std::chrono::steady_clock::now();
                 test_open_ = true;
+                tell_test_under_way(batches_.back().tests.back().name);
             }
         }
     } else if (offset == PmcGlobal::kPggs3 && (after & kBatchDone)) {
         batches_.back().result = after;
         batches_.back().end_s = clock_.seconds();
         batch_open_ = false;
+        if (test_open_)
+            tell_test_under_way("");
         test_open_ = false;
         request_next_batch();
     }
@@ -174,6 +183,7 @@ void ScAgent::on_console_line(std::string_view line)
             close_test_times(test);
             test.console_end = console_.bytes_fed();
             test_open_ = false;
+            tell_test_under_way("");
         }
     }
 }

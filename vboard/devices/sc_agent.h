@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,12 @@ public:
     const TestRecord *running_test() const { return test_open_ ? &batches_.back().tests.back() : nullptr; }
     // Virtual seconds the test under way has run so far.
     double running_test_s() const;
+    // Called with a test's name as it starts (its request bit taken) and with "" as it ends
+    // (its result line) or its batch does.
+    void on_test_under_way(std::function<void(const std::string &name)> listener)
+    {
+        test_listeners_.push_back(std::move(listener));
+    }
     // At the end of a run: a test still under way keeps the virtual and wall time it ran.
     void end_of_run();
     // The characters of the name as far as the SC put them in the mailbox, up to its ending
@@ -73,6 +80,7 @@ private:
     void on_console_line(std::string_view line);
     // Ends the open test's times at this instant.
     void close_test_times(TestRecord &test) const;
+    void tell_test_under_way(const std::string &name) const;
 
     VirtualClock &clock_;
     RunControl &control_;
@@ -87,6 +95,7 @@ private:
     std::chrono::steady_clock::time_point test_wall_started_;
     bool test_open_ = false;
     std::vector<BatchRecord> batches_;
+    std::vector<std::function<void(const std::string &)>> test_listeners_;
 };
 
 } // namespace vboard

@@ -75,12 +75,13 @@ TEST(VcdWriter, TimeThatGoesBackIsAnError)
     EXPECT_THROW(vcd.add_wire("s", "late", false), std::logic_error);
 }
 
-TEST(PanelVcd, CountsOfTheSystemCounterBecomeRoundedNanoseconds)
+TEST(PanelVcd, CountsOfTheSystemCounterBecomeRoundedMicroseconds)
 {
-    EXPECT_EQ(vboard::PanelVcd::nanoseconds(0), 0U);
-    EXPECT_EQ(vboard::PanelVcd::nanoseconds(1), 10U);               // 10.00001 ns
-    EXPECT_EQ(vboard::PanelVcd::nanoseconds(99'999'001), 1'000'000'000U);
-    EXPECT_EQ(vboard::PanelVcd::nanoseconds(99'999'001ULL * 3600), 3'600'000'000'000U) << "past 64-bit products";
+    EXPECT_EQ(vboard::PanelVcd::microseconds(0), 0U);
+    EXPECT_EQ(vboard::PanelVcd::microseconds(49), 0U);  // 0.49 us
+    EXPECT_EQ(vboard::PanelVcd::microseconds(51), 1U);  // 0.51 us
+    EXPECT_EQ(vboard::PanelVcd::microseconds(99'999'001), 1'000'000U);
+    EXPECT_EQ(vboard::PanelVcd::microseconds(99'999'001ULL * 3600 * 24 * 365), 31'536'000'000'000U) << "a year of virtual time";
 }
 
 } // namespace vcd_writer_test
