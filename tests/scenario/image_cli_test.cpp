@@ -40,6 +40,10 @@ TEST(ImageCli, ReportsSayWhichImageProducedThem)
     const CliResult sum = run_command("sha256sum " + firmware_image_path());
     EXPECT_EQ(image.at("sha256"), sum.out.substr(0, 64));
     EXPECT_EQ(image.at("entry"), 0xBBF00000U);
+
+    const CliResult version = run_cli("--version --image " + firmware_image_path());
+    EXPECT_EQ(version.status, 0) << version.out;
+    EXPECT_NE(version.out.find("\nsha256: " + sum.out.substr(0, 64) + "\n"), std::string::npos) << version.out;
 }
 
 TEST(ImageCli, ImageThatStopsTheCoreExitsThree)

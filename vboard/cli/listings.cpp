@@ -3,8 +3,7 @@
 
 #include "catalogue.h"
 #include "devices/sc_agent.h"
-#include "iss/elf_image.h"
-#include "kel_version.h"
+#include "provenance.h"
 #include "scenario_file.h"
 #include "usage_error.h"
 
@@ -83,15 +82,14 @@ std::string list_scenarios(const std::optional<std::string> &folder)
 
 std::string version_text(const std::optional<std::string> &image)
 {
-    std::string out = std::string("tqb710-sim ") + KEL_VERSION + " (" + KEL_SOURCE_COMMIT + ")\n";
-    if (!image)
+    const Provenance p = provenance_of(image);
+    std::string out = "tqb710-sim " + p.version + " (" + p.commit + ")\n";
+    if (!p.image)
         return out + "firmware: compiled into the simulator from the same sources (--image FILE runs a built image)\n";
-    const iss::ElfImage elf = iss::ElfImage::load(*image);
-    std::error_code error;
-    const auto bytes = std::filesystem::file_size(*image, error);
     char line[512];
-    std::snprintf(line, sizeof line, "firmware: image %s (%llu bytes, entry 0x%llX)\n", image->c_str(),
-                  static_cast<unsigned long long>(error ? 0 : bytes), static_cast<unsigned long long>(elf.entry()));
+    std::snprintf(line, sizeof line, "firmware: image %s (%llu bytes, entry 0x%llX)\nsha256: %s\n", p.image->path.c_str(),
+                  static_cast<unsigned long long>(p.image->size), static_cast<unsigned long long>(p.image->entry),
+                  p.image->sha256.c_str());
     return out + line;
 }
 
