@@ -220,7 +220,12 @@ TEST(Cli, InterruptOfARunHeldForTheDebuggerEndsItAfterTheGraceTime)
     EXPECT_NE(out.find("core stopped: interrupted (by SIGTERM; the run did not stop within 3 s and was killed"),
               std::string::npos)
         << out;
-    EXPECT_EQ(nlohmann::json::parse(std::ifstream(json))["stopped"]["reason"], "interrupted");
+    // The run's report is lost, but not what was asked of it: every requested test, not run.
+    EXPECT_NE(out.find("tests: 0 passed, 0 failed, 9 not run\n"), std::string::npos) << out;
+    const nlohmann::json report = nlohmann::json::parse(std::ifstream(json));
+    EXPECT_EQ(report["stopped"]["reason"], "interrupted");
+    EXPECT_EQ(report["batches"][0]["tests"].size(), 9U);
+    EXPECT_EQ(report["batches"][0]["tests"][0]["outcome"], "not run");
     std::filesystem::remove(json);
 }
 
