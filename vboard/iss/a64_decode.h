@@ -28,5 +28,8 @@ std::optional<SystemInstruction> system_instruction(uint32_t insn);
 
 inline constexpr uint32_t kInsnEret = 0xD69F03E0;
 inline constexpr uint32_t kInsnBranchToSelf = 0x14000000; // b .
+// UDF #0xC0DE: permanently undefined, so the recompiler leaves it to the system; what the
+// core is handed instead of a word the system handles itself.
+inline constexpr uint32_t kInsnHandOver = 0x0000C0DE;
 
 } // namespace vboard::iss

@@ -38,19 +38,24 @@ public:
     virtual void exception(uint64_t pc, CoreException what) = 0;
 };
 
-struct CoreModelSetup {
-    // Host pointers to the guest's 4 KiB pages, indexed by page number; a null entry sends
-    // the page's accesses to the host's read() and write(). Entries may be filled while the
-    // core runs.
-    void **page_table;
-    unsigned address_bits; // the page table covers 2^address_bits bytes
-};
-
 class CoreModel {
 public:
     using Vector = std::array<uint64_t, 2>;
 
+    // The page table covers the physical addresses below 2^36, where DDR and OCM lie, in
+    // pages of 4 KiB; every address above reaches the host's read() and write().
+    static constexpr unsigned kPageTableBits = 36;
+    static constexpr uint64_t kPageSize = 0x1000;
+
     virtual ~CoreModel() = default;
+
+    // The system the core calls back; before the first run().
+    virtual void attach(CoreModelHost &host) = 0;
+
+    // Host pointers to the guest's pages, indexed by page number, all null at first; a null
+    // entry sends the page's accesses to the host's read() and write(). Entries may be
+    // filled while the core runs.
+    virtual void **page_table() = 0;
 
     // Runs until halted (by halt() or a host call); step() runs one instruction.
     virtual void run() = 0;

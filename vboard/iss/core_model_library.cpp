@@ -14,7 +14,7 @@ namespace vboard::iss {
 
 namespace {
 
-using OpenCoreModel = CoreModel *(*)(CoreModelHost &, const CoreModelSetup &);
+using OpenCoreModel = CoreModel *(*)();
 
 OpenCoreModel core_model_entry()
 {
@@ -32,13 +32,28 @@ OpenCoreModel core_model_entry()
     return entry;
 }
 
+// Building a core costs some 70 ms, most of it the recompiler's dispatch table.
+std::unique_ptr<CoreModel> &core_built_ahead()
+{
+    static std::unique_ptr<CoreModel> core;
+    return core;
+}
+
 } // namespace
 
-void load_core_model_library() { (void)core_model_entry(); }
-
-std::unique_ptr<CoreModel> open_core_model(CoreModelHost &host, const CoreModelSetup &setup)
+void prepare_core_model()
 {
-    return std::unique_ptr<CoreModel>(core_model_entry()(host, setup));
+    if (!core_built_ahead())
+        core_built_ahead().reset(core_model_entry()());
+}
+
+std::unique_ptr<CoreModel> open_core_model(CoreModelHost &host)
+{
+    std::unique_ptr<CoreModel> core = std::move(core_built_ahead());
+    if (!core)
+        core.reset(core_model_entry()());
+    core->attach(host);
+    return core;
 }
 
 } // namespace vboard::iss

@@ -7,13 +7,13 @@
 
 namespace vboard::iss {
 
-// Loads the module and the recompiler library it links now, if they are not loaded yet: a
-// process that forks its runs (or its tests) loads them once, before the first fork, so
-// that no run pays for it again. std::runtime_error, naming the library, when they cannot
-// be loaded.
-void load_core_model_library();
+// Loads the module and the recompiler library it links, and builds a core ahead, if that
+// is not done yet: a process that forks its runs (or its tests) pays for both once, before
+// the first fork, and each run takes its own copy of the core built ahead.
+// std::runtime_error, naming the library, when they cannot be loaded.
+void prepare_core_model();
 
-// A core of its own, with the image's system as `host`.
-std::unique_ptr<CoreModel> open_core_model(CoreModelHost &host, const CoreModelSetup &setup);
+// A core that has never run, with `host` attached: the one built ahead, or a new one.
+std::unique_ptr<CoreModel> open_core_model(CoreModelHost &host);
 
 } // namespace vboard::iss

@@ -14,6 +14,9 @@ public:
     static constexpr uint64_t kNzcv = 0xF0000000;
     static constexpr uint64_t kDaif = 0x3C0; // D, A, I and F: set means masked
     static constexpr uint64_t kModeEl3h = 0xD;
+    // Out of reset every interrupt is masked; NZCV are UNKNOWN, and the core starts with Z
+    // set, as debug sessions of the image have always shown it.
+    static constexpr uint64_t kReset = 0x40000000 | kDaif | kModeEl3h;
 
     explicit El3Pstate(CoreModel &core) : core_(core) {}
 
@@ -29,7 +32,7 @@ public:
 
 private:
     CoreModel &core_;
-    uint64_t daif_ = kDaif; // all masked out of reset
+    uint64_t daif_ = kDaif;
 };
 
 } // namespace vboard::iss

@@ -1,5 +1,5 @@
-// Host memory is reserved without backing (MAP_NORESERVE): 8 GiB of DDR and a 128 MiB page
-// table cost nothing until the guest touches a page, and then a page each.
+// Host memory is reserved without backing (MAP_NORESERVE): 8 GiB of DDR cost nothing until
+// the guest touches a page, and then a page each.
 #include "iss/guest_memory.h"
 
 #include <sys/mman.h>
@@ -19,15 +19,13 @@ void *reserve(size_t size)
     return at;
 }
 
-constexpr size_t kPageTableBytes = (size_t{1} << (GuestMemory::kAddressBits - 12)) * sizeof(void *);
-
 } // namespace
 
-GuestMemory::GuestMemory(const std::vector<Range> &regions, std::vector<Range> holes)
-    : holes_(std::move(holes)), page_table_(static_cast<void **>(reserve(kPageTableBytes)))
+GuestMemory::GuestMemory(CoreModel &core, const std::vector<Range> &regions, std::vector<Range> holes)
+    : holes_(std::move(holes)), page_table_(core.page_table())
 {
     for (const Range &r : regions) {
-        if (r.base + r.size > (uint64_t{1} << kAddressBits))
+        if (r.base + r.size > (uint64_t{1} << CoreModel::kPageTableBits))
             throw std::logic_error("plain memory must lie below the page table's top");
         blocks_.push_back(Block{r.base, r.size, static_cast<uint8_t *>(reserve(r.size))});
     }
@@ -37,7 +35,6 @@ GuestMemory::~GuestMemory()
 {
     for (const Block &b : blocks_)
         munmap(b.host, b.size);
-    munmap(page_table_, kPageTableBytes);
 }
 
 bool GuestMemory::in_hole(uint64_t address, size_t size) const
@@ -60,8 +57,8 @@ uint8_t *GuestMemory::at(uint64_t address, size_t size) const
 
 void GuestMemory::map_page(uint64_t address)
 {
-    const uint64_t page = address / kPageSize;
-    page_table_[page] = at(page * kPageSize, kPageSize);
+    const uint64_t page = address / CoreModel::kPageSize;
+    page_table_[page] = at(page * CoreModel::kPageSize, CoreModel::kPageSize);
 }
 
 } // namespace vboard::iss

@@ -1,7 +1,9 @@
 // The board's plain memory as the core model sees it: DDR and OCM in host memory, reserved
-// whole and filled as the guest touches it, and the page table through which the
-// recompiler's translated code reaches it directly.
+// whole and filled as the guest touches it, and put page by page in the core's page table,
+// through which its translated code reaches it directly.
 #pragma once
+
+#include "iss/core_model.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,14 +18,10 @@ public:
         uint64_t size;
     };
 
-    static constexpr uint64_t kPageSize = 0x1000;
-    // The page table covers the physical addresses below 2^36, where DDR and OCM lie; every
-    // address above reaches the core's callbacks.
-    static constexpr unsigned kAddressBits = 36;
-
-    // `regions`: the plain memory; `holes`: pages inside it that are not plain memory
-    // (page-aligned, each inside one region), which the page table never holds.
-    GuestMemory(const std::vector<Range> &regions, std::vector<Range> holes);
+    // `regions`: the plain memory, below the top of the core's page table; `holes`: pages
+    // inside it that are not plain memory (page-aligned, each inside one region), which the
+    // page table never holds.
+    GuestMemory(CoreModel &core, const std::vector<Range> &regions, std::vector<Range> holes);
     ~GuestMemory();
     GuestMemory(const GuestMemory &) = delete;
     GuestMemory &operator=(const GuestMemory &) = delete;
@@ -34,8 +32,6 @@ public:
 
     // Puts the page of `address`, which at() finds plain, into the page table.
     void map_page(uint64_t address);
-
-    void **page_table() const { return page_table_; }
 
 private:
     struct Block {

@@ -1,7 +1,7 @@
 // The words the core hands to the system. The recompiler translates what code_word()
 // gives it; at the addresses and instructions the system handles itself, that is a word
 // the recompiler does not know, so the core calls interpret() there with its registers
-// exact. Which words those are depends on the watches, the breakpoints and the
+// exact, and interpret() looks at the image's own word. Which words those are depends on the watches, the breakpoints and the
 // floating-point trap: when these change, the translated code of their addresses goes.
 #include "iss/image_core.h"
 
@@ -12,14 +12,6 @@
 
 namespace vboard::iss {
 
-namespace {
-
-// UDF #0xC0DE: permanently undefined, so the recompiler leaves it to interpret(), which
-// looks at the image's own word at the address.
-constexpr uint32_t kHandOver = 0x0000C0DE;
-
-} // namespace
-
 bool ImageRunner::Core::code_word(uint64_t address, uint32_t &word)
 {
     const uint8_t *at = memory.at(address, sizeof word);
@@ -27,17 +19,18 @@ bool ImageRunner::Core::code_word(uint64_t address, uint32_t &word)
         return false;
     std::memcpy(&word, at, sizeof word);
     if (handed_over(address, word))
-        word = kHandOver;
+        word = kInsnHandOver;
     return true;
 }
 
-// The words the system handles: where the core stops for good (a branch to itself), the
+// The words the system handles: where the core stops for good (the image's branches to
+// themselves), the
 // watched addresses and breakpoints, what the floating-point trap catches, and the system
 // instructions the recompiler would execute without the board's models (the counter and
 // its frequency, the cache maintenance).
 bool ImageRunner::Core::handed_over(uint64_t address, uint32_t word) const
 {
-    if (word == kInsnBranchToSelf || traps_fp(word) || breakpoint_at(address) ||
+    if (stop_point_at(address) || traps_fp(word) || breakpoint_at(address) ||
         std::find(watched.begin(), watched.end(), address) != watched.end())
         return true;
     const auto insn = system_instruction(word);
@@ -82,7 +75,7 @@ void ImageRunner::Core::interpret(uint64_t pc)
             core->halt();
         } else if (std::find(watched.begin(), watched.end(), pc) != watched.end()) {
             pass_watch(pc);
-        } else if (word == kInsnBranchToSelf) {
+        } else if (stop_point_at(pc)) {
             stop_point(pc);
         } else if (traps_fp(word)) {
             fp_access_trap(pc);

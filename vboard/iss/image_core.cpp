@@ -3,8 +3,10 @@
 #include "iss/image_core.h"
 #include "numbers.h"
 
+#include "iss/a64_decode.h"
 #include "iss/core_model_library.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -57,11 +59,12 @@ ElfImage load_checked_image(const std::string &path)
 }
 
 ImageRunner::Core::Core(const std::string &path, Bus &bus_, Cpu &cpu_, const std::vector<Range> &ddr_on_bus)
-    : image(load_checked_image(path)), bus(bus_), cpu(cpu_), memory(plain_regions(), checked_ddr_on_bus(ddr_on_bus)),
-      core(open_core_model(*this, CoreModelSetup{memory.page_table(), GuestMemory::kAddressBits})), pstate(*core),
+    : image(load_checked_image(path)), bus(bus_), cpu(cpu_), core(open_core_model(*this)),
+      memory(*core, plain_regions(), checked_ddr_on_bus(ddr_on_bus)), pstate(*core),
       translation([this](SysReg r) { return cpu.peek(r); }, [this](uint64_t address) { return read_physical64(address); })
 {
     load();
+    find_stop_points();
 }
 
 void ImageRunner::Core::load()
@@ -69,6 +72,29 @@ void ImageRunner::Core::load()
     for (const ElfSegment &s : image.segments())
         std::memcpy(plain(s.address, s.bytes.size()), s.bytes.data(), s.bytes.size());
     core->set_pc(image.entry());
+    pstate.write(El3Pstate::kReset);
+}
+
+// The branches to themselves in the image's code, where the core stops for good.
+void ImageRunner::Core::find_stop_points()
+{
+    for (const ElfSection &section : image.sections()) {
+        if (!section.executable || !section.allocated || !section.has_bytes)
+            continue;
+        const std::vector<uint8_t> code = image.read(section.address, section.size);
+        for (size_t at = 0; at + 4 <= code.size(); at += 4) {
+            uint32_t word;
+            std::memcpy(&word, code.data() + at, 4);
+            if (word == kInsnBranchToSelf)
+                stop_points.push_back(section.address + at);
+        }
+    }
+    std::sort(stop_points.begin(), stop_points.end());
+}
+
+bool ImageRunner::Core::stop_point_at(uint64_t address) const
+{
+    return std::binary_search(stop_points.begin(), stop_points.end(), address);
 }
 
 uint8_t *ImageRunner::Core::plain(uint64_t address, size_t size) const

@@ -39,6 +39,8 @@ struct ImageRunner::Core final : CoreModelHost {
     // ---- set-up (image_core.cpp) ------------------------------------------------------
 
     void load();
+    void find_stop_points();
+    bool stop_point_at(uint64_t address) const;
     uint8_t *plain(uint64_t address, size_t size) const; // std::out_of_range unless plain memory
     uint32_t memory_word(uint64_t address) const;        // the image's own instruction word
     uint64_t read_physical64(uint64_t address) const;
@@ -116,8 +118,8 @@ struct ImageRunner::Core final : CoreModelHost {
     ElfImage image;
     Bus &bus;
     Cpu &cpu;
-    GuestMemory memory;
     std::unique_ptr<CoreModel> core;
+    GuestMemory memory;
     El3Pstate pstate;
 
     LiveTranslation translation;
@@ -125,6 +127,7 @@ struct ImageRunner::Core final : CoreModelHost {
     std::exception_ptr pending; // what ends the run, raised inside a host call
     std::optional<AbortedAccess> aborted;
 
+    std::vector<uint64_t> stop_points; // sorted
     bool fp_trap_on = false;
 
     unsigned open_exceptions = 0;

@@ -7,7 +7,9 @@
 #include <dynarmic/interface/A64/config.h>
 #include <dynarmic/interface/exclusive_monitor.h>
 
-#include <memory>
+#include <sys/mman.h>
+
+#include <new>
 
 namespace {
 
@@ -16,27 +18,41 @@ using Dynarmic::A64::VAddr;
 using vboard::iss::CoreException;
 using vboard::iss::CoreModel;
 using vboard::iss::CoreModelHost;
-using vboard::iss::CoreModelSetup;
 
 // A halt of our own: the recompiler reserves the low bits for its own reasons.
 constexpr HaltReason kHalted = HaltReason::UserDefined1;
 
-// The image is 150 KB of code: a few MiB of translated code hold it many times over, and
-// the recompiler's smallest cache costs less to set up than its default 128 MiB.
+// The image is 150 KB of code: a few MiB of translated code hold it many times over.
 constexpr size_t kCodeCacheBytes = 16 * 1024 * 1024;
 
-// Measured on the image's runs: the fast-dispatch table costs some 50 ms to build with
-// every Jit, and the runs jump through the dispatcher too rarely to win it back.
+constexpr size_t kPageTableBytes = (size_t{1} << (CoreModel::kPageTableBits - 12)) * sizeof(void *);
+
+// Without the fast-dispatch table: its 16 MiB are cleared whenever all translated code goes
+// (each change of the floating-point trap), which in a forked run copies 4096 pages, and
+// the image's runs jump through the dispatcher too rarely to win that back.
 constexpr Dynarmic::OptimizationFlag kOptimizations =
     Dynarmic::all_safe_optimizations & ~Dynarmic::OptimizationFlag::FastDispatch;
 
+// The guest's page table: reserved without backing, so that it costs nothing until the
+// guest touches a page, and then a page each.
+void **reserve_page_table()
+{
+    void *at = mmap(nullptr, kPageTableBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1,
+                    0);
+    if (at == MAP_FAILED)
+        throw std::bad_alloc();
+    return static_cast<void **>(at);
+}
+
 class DynarmicCoreModel final : public CoreModel, private Dynarmic::A64::UserCallbacks {
 public:
-    DynarmicCoreModel(CoreModelHost &host, const CoreModelSetup &setup)
-        : host_(host), monitor_(1), jit_(config(setup))
-    {
-    }
+    DynarmicCoreModel() : page_table_(reserve_page_table()), monitor_(1), jit_(config()) {}
+    ~DynarmicCoreModel() override { munmap(page_table_, kPageTableBytes); }
+    DynarmicCoreModel(const DynarmicCoreModel &) = delete;
+    DynarmicCoreModel &operator=(const DynarmicCoreModel &) = delete;
 
+    void attach(CoreModelHost &host) override { host_ = &host; }
+    void **page_table() override { return page_table_; }
     void run() override { jit_.Run(); }
     void step() override { jit_.Step(); }
     void halt() override { jit_.HaltExecution(kHalted); }
@@ -62,14 +78,14 @@ public:
 private:
     static constexpr uint32_t kNzcv = 0xF0000000;
 
-    Dynarmic::A64::UserConfig config(const CoreModelSetup &setup)
+    Dynarmic::A64::UserConfig config()
     {
         Dynarmic::A64::UserConfig c;
         c.callbacks = this;
         c.global_monitor = &monitor_;
         c.optimizations = kOptimizations;
-        c.page_table = setup.page_table;
-        c.page_table_address_space_bits = setup.address_bits;
+        c.page_table = page_table_;
+        c.page_table_address_space_bits = kPageTableBits;
         c.silently_mirror_page_table = false;
         // Precise data aborts: a callback's abort_access() stops the instruction it came from.
         c.check_halt_on_memory_access = true;
@@ -82,26 +98,26 @@ private:
     std::optional<uint32_t> MemoryReadCode(VAddr address) override
     {
         uint32_t word;
-        if (!host_.code_word(address, word))
+        if (!host_->code_word(address, word))
             return std::nullopt;
         return word;
     }
 
-    uint8_t MemoryRead8(VAddr address) override { return static_cast<uint8_t>(host_.read(address, 1)); }
-    uint16_t MemoryRead16(VAddr address) override { return static_cast<uint16_t>(host_.read(address, 2)); }
-    uint32_t MemoryRead32(VAddr address) override { return static_cast<uint32_t>(host_.read(address, 4)); }
-    uint64_t MemoryRead64(VAddr address) override { return host_.read(address, 8); }
+    uint8_t MemoryRead8(VAddr address) override { return static_cast<uint8_t>(host_->read(address, 1)); }
+    uint16_t MemoryRead16(VAddr address) override { return static_cast<uint16_t>(host_->read(address, 2)); }
+    uint32_t MemoryRead32(VAddr address) override { return static_cast<uint32_t>(host_->read(address, 4)); }
+    uint64_t MemoryRead64(VAddr address) override { return host_->read(address, 8); }
     // A whole Q register is two doublewords to the bus, which takes 8 bytes at most.
-    Vector MemoryRead128(VAddr address) override { return {host_.read(address, 8), host_.read(address + 8, 8)}; }
+    Vector MemoryRead128(VAddr address) override { return {host_->read(address, 8), host_->read(address + 8, 8)}; }
 
-    void MemoryWrite8(VAddr address, uint8_t value) override { host_.write(address, 1, value); }
-    void MemoryWrite16(VAddr address, uint16_t value) override { host_.write(address, 2, value); }
-    void MemoryWrite32(VAddr address, uint32_t value) override { host_.write(address, 4, value); }
-    void MemoryWrite64(VAddr address, uint64_t value) override { host_.write(address, 8, value); }
+    void MemoryWrite8(VAddr address, uint8_t value) override { host_->write(address, 1, value); }
+    void MemoryWrite16(VAddr address, uint16_t value) override { host_->write(address, 2, value); }
+    void MemoryWrite32(VAddr address, uint32_t value) override { host_->write(address, 4, value); }
+    void MemoryWrite64(VAddr address, uint64_t value) override { host_->write(address, 8, value); }
     void MemoryWrite128(VAddr address, Vector value) override
     {
-        host_.write(address, 8, value[0]);
-        host_.write(address + 8, 8, value[1]);
+        host_->write(address, 8, value[0]);
+        host_->write(address + 8, 8, value[1]);
     }
 
     // One core: its exclusive store succeeds while memory still holds what its exclusive
@@ -109,9 +125,9 @@ private:
     template <typename T>
     bool write_exclusive(VAddr address, T value, T expected)
     {
-        if (static_cast<T>(host_.read(address, sizeof(T))) != expected)
+        if (static_cast<T>(host_->read(address, sizeof(T))) != expected)
             return false;
-        host_.write(address, sizeof(T), value);
+        host_->write(address, sizeof(T), value);
         return true;
     }
     bool MemoryWriteExclusive8(VAddr a, uint8_t v, uint8_t e) override { return write_exclusive(a, v, e); }
@@ -120,31 +136,31 @@ private:
     bool MemoryWriteExclusive64(VAddr a, uint64_t v, uint64_t e) override { return write_exclusive(a, v, e); }
     bool MemoryWriteExclusive128(VAddr a, Vector v, Vector e) override
     {
-        if (host_.read(a, 8) != e[0] || host_.read(a + 8, 8) != e[1])
+        if (host_->read(a, 8) != e[0] || host_->read(a + 8, 8) != e[1])
             return false;
         MemoryWrite128(a, v);
         return true;
     }
 
-    void InterpreterFallback(VAddr pc, size_t) override { host_.interpret(pc); }
-    void CallSVC(uint32_t imm) override { host_.supervisor_call(imm); }
+    void InterpreterFallback(VAddr pc, size_t) override { host_->interpret(pc); }
+    void CallSVC(uint32_t imm) override { host_->supervisor_call(imm); }
 
     void ExceptionRaised(VAddr pc, Dynarmic::A64::Exception e) override
     {
         using E = Dynarmic::A64::Exception;
         switch (e) {
         case E::Breakpoint:
-            return host_.exception(pc, CoreException::Breakpoint);
+            return host_->exception(pc, CoreException::Breakpoint);
         case E::NoExecuteFault:
-            return host_.exception(pc, CoreException::NoExecute);
+            return host_->exception(pc, CoreException::NoExecute);
         case E::WaitForInterrupt:
         case E::WaitForEvent:
         case E::SendEvent:
         case E::SendEventLocal:
         case E::Yield:
-            return host_.exception(pc, CoreException::Hint);
+            return host_->exception(pc, CoreException::Hint);
         default:
-            return host_.exception(pc, CoreException::Undefined);
+            return host_->exception(pc, CoreException::Undefined);
         }
     }
 
@@ -153,15 +169,15 @@ private:
     // Never called: the system hands counter reads back as words that reach interpret().
     uint64_t GetCNTPCT() override { return 0; }
 
-    CoreModelHost &host_;
+    CoreModelHost *host_ = nullptr;
+    void **page_table_;
     Dynarmic::ExclusiveMonitor monitor_;
     Dynarmic::A64::Jit jit_;
 };
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) CoreModel *tqb710_open_core_model(CoreModelHost &host,
-                                                                                     const CoreModelSetup &setup)
+extern "C" __attribute__((visibility("default"))) CoreModel *tqb710_open_core_model()
 {
-    return new DynarmicCoreModel(host, setup);
+    return new DynarmicCoreModel();
 }
