@@ -55,7 +55,7 @@ bool ImageRunner::Core::refused(uint64_t address, unsigned size, bool is_write)
         return true;
     std::optional<unsigned> fault_level;
     if (address < kPhysicalTop) {
-        if (!translation.mmu_on() || in_ddr(address))
+        if (in_ddr(address) || !translation.mmu_on())
             return false;
         const WalkResult w = translation.walk(address);
         if (w.mapped)
