@@ -44,9 +44,30 @@ void **reserve_page_table()
     return static_cast<void **>(at);
 }
 
+// A BRK at address 0 and nothing else: what a new core runs once (see warm_up()).
+class WarmUpHost final : public CoreModelHost {
+public:
+    explicit WarmUpHost(CoreModel &core) : core_(core) {}
+
+private:
+    bool code_word(uint64_t, uint32_t &word) override
+    {
+        word = kBrk;
+        return true;
+    }
+    uint64_t read(uint64_t, unsigned) override { return 0; }
+    void write(uint64_t, unsigned, uint64_t) override {}
+    void interpret(uint64_t) override {}
+    void supervisor_call(uint32_t) override {}
+    void exception(uint64_t, CoreException) override { core_.halt(); }
+
+    static constexpr uint32_t kBrk = 0xD4200000;
+    CoreModel &core_;
+};
+
 class DynarmicCoreModel final : public CoreModel, private Dynarmic::A64::UserCallbacks {
 public:
-    DynarmicCoreModel() : page_table_(reserve_page_table()), monitor_(1), jit_(config()) {}
+    DynarmicCoreModel() : page_table_(reserve_page_table()), monitor_(1), jit_(config()) { warm_up(); }
     ~DynarmicCoreModel() override { munmap(page_table_, kPageTableBytes); }
     DynarmicCoreModel(const DynarmicCoreModel &) = delete;
     DynarmicCoreModel &operator=(const DynarmicCoreModel &) = delete;
@@ -77,6 +98,19 @@ public:
 
 private:
     static constexpr uint32_t kNzcv = 0xF0000000;
+
+    // The recompiler builds its decoding tables at the first translation in a process (some
+    // 80 ms): the core translates one instruction now, so that a core built ahead of the
+    // runs a process forks leaves each of them the tables built.
+    void warm_up()
+    {
+        WarmUpHost host(*this);
+        host_ = &host;
+        jit_.SetPC(0);
+        jit_.Run();
+        jit_.ClearCache();
+        host_ = nullptr;
+    }
 
     Dynarmic::A64::UserConfig config()
     {
