@@ -69,6 +69,9 @@ void ImageRunner::Core::interpret(uint64_t pc)
         return;
     }
     try {
+        // What the system does here may end what the direct window serves (a cache
+        // operation, a change of the translation), as each call into the CPU model does.
+        bus.close_direct_window();
         const uint32_t word = memory_word(pc);
         if (breakpoint_at(pc)) {
             breakpoint_hit = true;

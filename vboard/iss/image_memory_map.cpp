@@ -5,9 +5,9 @@
 #include "iss/image_core.h"
 #include "numbers.h"
 
+#include "core/host_span.h"
 #include "core/run_control.h"
 
-#include <cstring>
 
 namespace vboard::iss {
 
@@ -23,25 +23,28 @@ bool in_ddr(uint64_t address)
 
 } // namespace
 
-// A page of plain memory comes here once, on the core's first access to it, and goes in
-// the page table.
+// The DDR the board's model answers comes here at every access: the stretches no fault
+// acts on through the bus's direct window, as the firmware compiled for the PC reaches
+// them, the rest through the bus. A page of plain memory comes here once, on the core's
+// first access to it, and goes in the page table.
 uint64_t ImageRunner::Core::read(uint64_t address, unsigned size)
 {
+    if (const uint8_t *at = bus.direct_window().serve(address, size, false))
+        return load_host(at, size);
     if (const uint8_t *at = memory.at(address, size)) {
         memory.map_page(address);
-        uint64_t value = 0;
-        std::memcpy(&value, at, size);
-        return value;
+        return load_host(at, size);
     }
     return bus_read(address, size);
 }
 
 void ImageRunner::Core::write(uint64_t address, unsigned size, uint64_t value)
 {
+    if (uint8_t *at = bus.direct_window().serve(address, size, true))
+        return store_host(at, size, value);
     if (uint8_t *at = memory.at(address, size)) {
         memory.map_page(address);
-        std::memcpy(at, &value, size);
-        return;
+        return store_host(at, size, value);
     }
     bus_write(address, size, value);
 }
