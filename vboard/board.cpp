@@ -94,11 +94,13 @@ Board::Board(const Scenario &scenario) : scenario_(scenario)
             std::make_unique<iss::ImageRunner>(scenario.image, bus_, cpu_, ddr_on_bus);
     } else {
         // The firmware compiled into the virtual board starts at main: the core is as the
-        // boot code leaves it, with both caches on. Its accessors reach memory through the
-        // bus's direct window.
+        // boot code leaves it, with both caches on.
         cpu_.poke(SysReg::sctlr_el3, Cpu::kSctlrC | Cpu::kSctlrI);
-        bus_.offer_direct_window();
     }
+    // Either firmware reaches the memory the bus hands out as host bytes through the bus's
+    // direct window: the one compiled for the PC through its accessors, the image's core
+    // for the DDR the board's model answers.
+    bus_.offer_direct_window();
 
     const double watchdog_s = scenario.watchdog_s;
     clock_.schedule_at(VirtualClock::counts_from_seconds(watchdog_s), [this, watchdog_s] {

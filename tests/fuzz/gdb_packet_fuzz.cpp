@@ -6,11 +6,11 @@
 #include "gdb/rsp_commands.h"
 #include "gdb/rsp_framing.h"
 #include "iss/core_debug_access.h"
-
-#include <unicorn/unicorn.h>
+#include "iss/core_model_library.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 namespace {
@@ -19,15 +19,23 @@ constexpr uint64_t kMemoryBase = 0xBBF00000;
 constexpr uint64_t kMemorySize = 0x10000;
 constexpr uint64_t kCodeSize = 0x1000;
 
+// The core never runs here: nothing calls back.
+struct IdleHost final : vboard::iss::CoreModelHost {
+    bool code_word(uint64_t, uint32_t &) override { return false; }
+    uint64_t read(uint64_t, unsigned) override { return 0; }
+    void write(uint64_t, unsigned, uint64_t) override {}
+    void interpret(uint64_t) override {}
+    void supervisor_call(uint32_t) override {}
+    void exception(uint64_t, vboard::iss::CoreException) override {}
+};
+
 vboard::iss::CoreDebugAccess &core()
 {
-    static uc_engine *engine = [] {
-        uc_engine *uc = nullptr;
-        uc_open(UC_ARCH_ARM64, UC_MODE_ARM, &uc);
-        uc_mem_map(uc, kMemoryBase, kMemorySize, UC_PROT_ALL);
-        return uc;
-    }();
-    static vboard::iss::CoreDebugAccess access(engine, {{kMemoryBase, kMemorySize}}, {kMemoryBase, kCodeSize});
+    static IdleHost host;
+    static const std::unique_ptr<vboard::iss::CoreModel> model = vboard::iss::open_core_model(host);
+    static vboard::iss::GuestMemory memory(*model, {{kMemoryBase, kMemorySize}}, {});
+    static vboard::iss::El3Pstate pstate(*model);
+    static vboard::iss::CoreDebugAccess access(*model, pstate, memory, {kMemoryBase, kCodeSize});
     return access;
 }
 

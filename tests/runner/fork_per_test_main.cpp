@@ -363,10 +363,10 @@ int main(int argc, char **argv)
     // here, the children share what it touched instead of each faulting it in again: a
     // tenth of the unit tests' time under the sanitizers. Nothing leaks before any test.
     leak_watch::check_once();
-    // The image tests' core model library, loaded once for all of them as the program is.
+    // The image tests' core model, loaded and built once for all of them as the program is.
     // Where it cannot be loaded, each image test fails saying why.
     try {
-        vboard::iss::load_core_model_library();
+        vboard::iss::prepare_core_model();
     } catch (const std::runtime_error &) {
     }
     return Runner(names, options.jobs).run();

@@ -90,14 +90,14 @@ TEST(ImageCli, CoreModelLibraryThatCannotBeLoadedIsNamedAndHostRunsGoOn)
     SKIP_UNLESS_FIRMWARE_IMAGE_BUILT();
     const std::string folder = temp_path("no-core-model");
     std::filesystem::create_directory(folder);
-    std::ofstream(folder + "/libunicorn.so.2").flush();
+    std::ofstream(folder + "/libdynarmic.so.6").flush();
     const std::string environment = "LD_LIBRARY_PATH=" + folder + " ";
     const CliResult image = run_command(environment + TQB710_SIM + " --image " + firmware_image_path() + " --run 0x1");
     const CliResult host = run_command(environment + TQB710_SIM + " --quiet --run 0x1");
     std::filesystem::remove_all(folder);
     EXPECT_EQ(image.status, 2) << image.out;
     EXPECT_NE(image.out.find("--image " + firmware_image_path() +
-                             ": image runs need the core model library libunicorn.so.2 (Unicorn 2), which cannot be loaded"),
+                             ": image runs need the core model library libdynarmic.so.6 (dynarmic), which cannot be loaded"),
               std::string::npos)
         << image.out;
     EXPECT_EQ(image.out.find("summary"), std::string::npos) << image.out;

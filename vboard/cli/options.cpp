@@ -29,7 +29,7 @@ uint64_t number_option(const std::string &option, const std::string &text, uint6
 }
 
 // The --image path, checked here so that a bad image is a usage error and costs no run.
-// The core model's library is loaded here too, once for every run this process forks.
+// The core model is loaded and built here too, once for every run this process forks.
 std::string checked_image(const std::string &path)
 {
     try {
@@ -38,7 +38,7 @@ std::string checked_image(const std::string &path)
         throw UsageError(std::string("--image ") + error.what());
     }
     try {
-        iss::load_core_model_library();
+        iss::prepare_core_model();
     } catch (const std::runtime_error &error) {
         throw UsageError("--image " + path + ": " + error.what());
     }

@@ -2,8 +2,9 @@
 // real memory map. Each access that reaches a device model tells the pacer, which moves
 // virtual time for it. Plain memory that a memory model hands out as host bytes (where no
 // fault acts) is reached directly while no trace records accesses, and the firmware
-// compiled for the PC reaches the stretch it last used through the direct window
-// (kel_direct_window.h), whose accesses the bus counts when the firmware next calls it.
+// (compiled for the PC, or the image's core) reaches the stretch it last used through the
+// direct window (kel_direct_window.h), whose accesses the bus counts when the firmware next
+// calls it.
 #pragma once
 
 #include "clock.h"
@@ -59,8 +60,7 @@ public:
         write_mapped(address, size, value);
     }
 
-    // The window the firmware compiled for the PC reaches memory through; closed for good
-    // unless offered (a core model makes every access through the bus).
+    // The window the firmware reaches memory through; closed for good unless offered.
     DirectWindow &direct_window() { return window_; }
     void offer_direct_window() { window_offered_ = true; }
     // Closes the window, as the CPU model's operations do (a cache operation, a change of

@@ -1,10 +1,11 @@
-// What the core model needs to know about an A64 instruction that it cannot ask the
-// emulator: whether it uses the SIMD and floating-point registers, and which address a
-// load or store reaches (the fault address of a data abort).
+// What the EL3 system around the recompiler needs to know about an A64 instruction:
+// whether CPTR_EL3.TFP traps it, and the fields of the system instructions it executes
+// itself.
 #pragma once
 
+#include "iss/sysreg_encoding.h"
+
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 namespace vboard::iss {
@@ -14,21 +15,21 @@ namespace vboard::iss {
 // FPCR and FPSR are system-register accesses and are classified with those.
 bool uses_fp_simd(uint32_t insn);
 
-struct DataAccess {
-    uint64_t address; // the first byte the instruction accesses
-    bool is_write;
-    // Bytes of each register it loads or stores (a pair: of each of the two); 0 for the
-    // SIMD structure accesses, which no device access uses.
-    unsigned element_bytes = 0;
-    unsigned elements = 1;
+// A system instruction (Arm ARM C5.2, C5.3): MRS, MSR (register), SYS and MSR (immediate).
+struct SystemInstruction {
+    enum class Kind { Mrs, Msr, Sys, MsrImmediate } kind;
+    // For MSR (immediate): op1, op2 and the immediate in crm; op0 and crn are 0.
+    SysEncoding encoding;
+    unsigned rt; // 31: the zero register
 };
 
-// Reads general-purpose register n (0 to 30); n == 31 is the stack pointer when
-// `stack_pointer` is true and the zero register otherwise.
-using RegisterReader = std::function<uint64_t(unsigned n, bool stack_pointer)>;
+// Nothing for any other instruction, hints and barriers among them.
+std::optional<SystemInstruction> system_instruction(uint32_t insn);
 
-// The access of a load or store at `pc`, before the instruction has changed any register;
-// nothing for an instruction that is not a load or store.
-std::optional<DataAccess> data_access(uint32_t insn, uint64_t pc, const RegisterReader &reg);
+inline constexpr uint32_t kInsnEret = 0xD69F03E0;
+inline constexpr uint32_t kInsnBranchToSelf = 0x14000000; // b .
+// UDF #0xC0DE: permanently undefined, so the recompiler leaves it to the system; what the
+// core is handed instead of a word the system handles itself.
+inline constexpr uint32_t kInsnHandOver = 0x0000C0DE;
 
 } // namespace vboard::iss

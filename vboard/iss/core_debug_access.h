@@ -1,11 +1,13 @@
-// A debugger's access to the emulated core (Unicorn): registers as an EL3 core shows
-// them, the plain memory of the board, and breakpoints kept as code hooks, so that no
-// instruction word of the image ever changes.
+// A debugger's access to the core model: registers as an EL3 core shows them, the plain
+// memory of the board, and breakpoints kept beside the code (the core translates the
+// instruction at one as a word that reaches the system), so that no instruction word of
+// the image ever changes.
 #pragma once
 
+#include "iss/core_model.h"
 #include "iss/debugger.h"
-
-#include <unicorn/unicorn.h>
+#include "iss/el3_pstate.h"
+#include "iss/guest_memory.h"
 
 #include <map>
 #include <optional>
@@ -15,17 +17,8 @@ namespace vboard::iss {
 
 class CoreDebugAccess : public DebugAccess {
 public:
-    struct Region {
-        uint64_t base;
-        uint64_t size;
-    };
-
-    // `plain_memory`: the regions a debugger may read and write; `code`: the one the core
-    // runs from, where breakpoints go.
-    CoreDebugAccess(uc_engine *uc, std::vector<Region> plain_memory, Region code);
-    ~CoreDebugAccess() override;
-    CoreDebugAccess(const CoreDebugAccess &) = delete;
-    CoreDebugAccess &operator=(const CoreDebugAccess &) = delete;
+    // `code`: the region the core runs from, where breakpoints go.
+    CoreDebugAccess(CoreModel &core, El3Pstate &pstate, GuestMemory &memory, GuestMemory::Range code);
 
     CoreRegisters registers() const override;
     void set_registers(const CoreRegisters &registers) override;
@@ -34,34 +27,14 @@ public:
     bool insert_breakpoint(uint64_t address) override;
     void remove_breakpoint(uint64_t address) override;
 
-    // Before the core resumes at `pc`: a continue stops at breakpoints, but not at one on
-    // `pc` itself, whose instruction it runs first; a step stops before the next
-    // instruction, whatever breakpoints say.
-    void resuming(uint64_t pc, bool step);
-    // Once the core has stopped again: what the step needed goes.
-    void resumed();
-    // Whether the core stopped at a breakpoint since it last resumed.
-    bool stopped_at_breakpoint() const { return hit_; }
+    bool has_breakpoint(uint64_t address) const { return breakpoints_.count(address) != 0; }
 
 private:
-    static void breakpoint_hook(uc_engine *uc, uint64_t address, uint32_t size, void *self);
-    static void step_hook(uc_engine *uc, uint64_t address, uint32_t size, void *self);
-    bool plain(uint64_t address, size_t size) const;
-    void retranslate_code();
-
-    uc_engine *uc_;
-    std::vector<Region> plain_memory_;
-    Region code_;
-    struct Breakpoint {
-        uc_hook hook;
-        unsigned inserted; // GDB may place a software and a hardware one on one address
-    };
-    std::map<uint64_t, Breakpoint> breakpoints_;
-    bool armed_ = false;
-    std::optional<uint64_t> pass_once_;
-    bool hit_ = false;
-    std::optional<uc_hook> step_hook_;
-    unsigned step_instructions_ = 0;
+    CoreModel &core_;
+    El3Pstate &pstate_;
+    GuestMemory &memory_;
+    GuestMemory::Range code_;
+    std::map<uint64_t, unsigned> breakpoints_; // GDB may place a software and a hardware one on one address
 };
 
 } // namespace vboard::iss

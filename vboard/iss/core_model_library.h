@@ -1,24 +1,19 @@
-// The core model's library, loaded when an image first runs (core_model_library.cpp), and
-// the controls of it that the project uses, each as a function of its own: its uc_ctl,
-// which reads its arguments by the control's type, cannot be passed on whole.
+// The core model's module (vboard/iss/recompiler), loaded when an image first runs.
 #pragma once
 
-#include <unicorn/unicorn.h>
+#include "iss/core_model.h"
 
-#include <cstdint>
+#include <memory>
 
 namespace vboard::iss {
 
-// Loads the library now, if it is not loaded yet: a process that forks its runs (or its
-// tests) loads it once, before the first fork, so that no run pays for it again.
-// std::runtime_error, naming the library, when it cannot be loaded.
-void load_core_model_library();
+// Loads the module and the recompiler library it links, and builds a core ahead, if that
+// is not done yet: a process that forks its runs (or its tests) pays for both once, before
+// the first fork, and each run takes its own copy of the core built ahead.
+// std::runtime_error, naming the library, when they cannot be loaded.
+void prepare_core_model();
 
-// The CPU the core model emulates; before the core first runs.
-uc_err select_cpu_model(uc_engine *uc, int model);
-
-// Drops the code translated from [begin, end), so that it is translated afresh (with the
-// hooks added since, or from bytes written since).
-uc_err remove_translated_code(uc_engine *uc, uint64_t begin, uint64_t end);
+// A core that has never run, with `host` attached: the one built ahead, or a new one.
+std::unique_ptr<CoreModel> open_core_model(CoreModelHost &host);
 
 } // namespace vboard::iss

@@ -7,9 +7,7 @@ namespace vboard::iss {
 void ImageRunner::Core::attach(Debugger &d)
 {
     debugger = &d;
-    debug_access = std::make_unique<CoreDebugAccess>(
-        uc, std::vector<CoreDebugAccess::Region>{{kOcmBase, kOcmSize}, {kDdr0Base, kDdr0Size}, {kDdr1Base, kDdr1Size}},
-        CoreDebugAccess::Region{kOcmBase, kOcmSize});
+    debug_access = std::make_unique<CoreDebugAccess>(*core, pstate, memory, GuestMemory::Range{kOcmBase, kOcmSize});
 }
 
 // How the core goes on after it stopped for `cause`; it runs on when no debugger is attached.
@@ -21,16 +19,12 @@ Debugger::Resume ImageRunner::Core::debug_stop(Debugger::StopCause cause)
     // The debugger has stopped listening for interrupts: one it sent as the core stopped
     // is spent.
     interrupt_requested = false;
+    breakpoint_hit = false;
     if (how != Debugger::Resume::Kill) {
-        debug_access->resuming(reg(UC_ARM64_REG_PC), how == Debugger::Resume::Step);
-        // A stop from another thread may land inside a device access (see
-        // stop_if_wanted): the debugger's first ask is taken at the core's next
-        // system-register access, which the firmware makes all the time (the counter,
-        // the debug channel). A core that makes none before the debugger asks again,
-        // 10 ms later (a loop on itself), is stopped from the debugger's thread.
+        // The core stops at the next block's start: a device access under way completes.
         debugger->running([this] {
-            if (interrupt_requested.exchange(true))
-                uc_emu_stop(uc);
+            interrupt_requested = true;
+            core->halt();
         });
     }
     return how;
@@ -41,13 +35,19 @@ std::optional<Debugger::StopCause> ImageRunner::Core::debug_stop_cause(bool step
 {
     if (!debugger)
         return std::nullopt;
-    if (debug_access->stopped_at_breakpoint())
+    if (breakpoint_hit)
         return Debugger::StopCause::Breakpoint;
     if (step)
         return Debugger::StopCause::Step;
     if (interrupt_requested)
         return Debugger::StopCause::Interrupt;
     return std::nullopt;
+}
+
+// A breakpoint stops the core before its instruction, except in a step.
+bool ImageRunner::Core::breakpoint_at(uint64_t address) const
+{
+    return debug_access && !single_stepping && debug_access->has_breakpoint(address);
 }
 
 } // namespace vboard::iss

@@ -1,21 +1,15 @@
-// The run: the core runs until a hook ends it (the SC's last result, a stop point, a fault
-// of the board) and restarts where work cannot happen while it runs; the stops of the
-// image's own stop points, of watched addresses and of the no-progress guard.
+// The run: the core runs until the system ends it (the SC's last result, a stop point, a
+// fault of the board) and runs on where it stopped for its own reasons (code to translate
+// afresh, an access undone by a data abort); the stops of the image's own stop points, of
+// watched addresses and of the no-progress guard.
 #include "iss/image_core.h"
 #include "numbers.h"
 
 #include "core/run_control.h"
-#include "iss/core_model_library.h"
 
 #include <algorithm>
 
 namespace vboard::iss {
-
-namespace {
-
-constexpr uint64_t kNeverReached = ~0ULL - 3;
-
-} // namespace
 
 void ImageRunner::Core::run()
 {
@@ -37,10 +31,9 @@ void ImageRunner::Core::run()
 
 void ImageRunner::Core::run_core()
 {
-    set_reg(UC_ARM64_REG_PC, image.entry());
     Debugger::Resume how = debug_stop(Debugger::StopCause::Reset);
     for (;;) {
-        const uint64_t pc = reg(UC_ARM64_REG_PC);
+        const uint64_t pc = core->pc();
         if (how == Debugger::Resume::Kill)
             throw CoreStopped{"killed by the debugger", where(pc)};
         const bool step = how == Debugger::Resume::Step;
@@ -50,36 +43,31 @@ void ImageRunner::Core::run_core()
         }
         if (stall_stop_wanted)
             throw_stalled(pc);
-        const uc_err err = uc_emu_start(uc, pc, kNeverReached, 0, 0);
-        if (debugger)
-            debug_access->resumed();
+        // A continue from a breakpoint runs its instruction first, as a step does.
+        if (step || (debugger && debug_access->has_breakpoint(pc))) {
+            single_stepping = true;
+            core->step();
+            single_stepping = false;
+        } else {
+            core->run();
+        }
+        take_aborted_access();
         if (pending) {
             std::exception_ptr error = pending;
             pending = nullptr;
             std::rethrow_exception(error);
-        }
-        if (err != UC_ERR_OK)
-            throw CoreStopped{std::string("core model: ") + uc_strerror(err), where(reg(UC_ARM64_REG_PC))};
-        const bool restart = restart_wanted;
-        if (restart) {
-            restart_wanted = false;
-            remove_translated_code(uc, kOcmBase, kOcmBase + kOcmSize);
         }
         if (const auto cause = debug_stop_cause(step)) {
             how = debug_stop(*cause);
             continue;
         }
         if (stall_stop_wanted)
-            throw_stalled(reg(UC_ARM64_REG_PC));
-        if (!restart)
-            throw CoreStopped{"core model stopped for no reason", where(reg(UC_ARM64_REG_PC))};
+            throw_stalled(core->pc());
     }
 }
 
 void ImageRunner::Core::stop_point(uint64_t address)
 {
-    if (stopping())
-        return;
     // The core spins here for ever: it has stopped.
     const std::string reason = open_exceptions > 0 ? last_exception : "core stopped";
     fail(std::make_exception_ptr(CoreStopped{reason, where(address)}));
@@ -89,7 +77,7 @@ void ImageRunner::Core::reach(uint64_t address)
 {
     if (std::find(reached.begin(), reached.end(), address) == reached.end())
         reached.push_back(address);
-    if (std::find(stop_addresses.begin(), stop_addresses.end(), address) != stop_addresses.end() && !stopping())
+    if (std::find(stop_addresses.begin(), stop_addresses.end(), address) != stop_addresses.end())
         fail(std::make_exception_ptr(Stop{}));
 }
 
@@ -101,7 +89,7 @@ void ImageRunner::Core::request_stall_stop(std::string reason)
         stall_reason = std::move(reason);
     }
     stall_stop_wanted = true;
-    uc_emu_stop(uc);
+    core->halt();
 }
 
 void ImageRunner::Core::throw_stalled(uint64_t pc)
@@ -109,16 +97,6 @@ void ImageRunner::Core::throw_stalled(uint64_t pc)
     std::lock_guard lock(stall_mutex);
     const ElfSymbol *symbol = image.code_symbol_at(pc);
     throw CoreStopped{stall_reason, "PC " + hex(pc) + (symbol ? " in " + readable_symbol_name(symbol->name) : "")};
-}
-
-void ImageRunner::Core::stop_point_hook(uc_engine *, uint64_t address, uint32_t, void *self)
-{
-    static_cast<Core *>(self)->stop_point(address);
-}
-
-void ImageRunner::Core::watch_hook(uc_engine *, uint64_t address, uint32_t, void *self)
-{
-    static_cast<Core *>(self)->reach(address);
 }
 
 } // namespace vboard::iss

@@ -3,6 +3,7 @@
 
 #include "iss/image_core.h"
 
+#include <cstring>
 #include <stdexcept>
 
 namespace vboard::iss {
@@ -38,17 +39,21 @@ uint64_t ImageRunner::symbol(std::string_view name) const
 
 std::vector<uint8_t> ImageRunner::read_memory(uint64_t address, size_t size) const
 {
-    std::vector<uint8_t> bytes(size);
-    core_->check(uc_mem_read(core_->uc, address, bytes.data(), size), "reading memory");
-    return bytes;
+    const uint8_t *at = core_->plain(address, size);
+    return std::vector<uint8_t>(at, at + size);
 }
 
 void ImageRunner::write_memory(uint64_t address, const std::vector<uint8_t> &bytes)
 {
-    core_->check(uc_mem_write(core_->uc, address, bytes.data(), bytes.size()), "writing memory");
+    std::memcpy(core_->plain(address, bytes.size()), bytes.data(), bytes.size());
+    core_->core->invalidate(address, bytes.size());
 }
 
-void ImageRunner::watch(uint64_t address) { core_->add_code_hook(address, &Core::watch_hook); }
+void ImageRunner::watch(uint64_t address)
+{
+    core_->watched.push_back(address);
+    core_->core->invalidate(address, sizeof(uint32_t));
+}
 
 const std::vector<uint64_t> &ImageRunner::reached() const { return core_->reached; }
 

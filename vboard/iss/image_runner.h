@@ -1,8 +1,8 @@
-// The firmware image run instruction by instruction on an AArch64 core model (Unicorn),
+// The firmware image run on an AArch64 core model (a dynamic recompiler, core_model.h),
 // with the virtual board's devices on its bus and its CPU model behind the system
-// registers. The emulated core runs at EL1; this layer gives the firmware the EL3 it
-// expects: CurrentEL, the EL3 registers, exception entry through VBAR_EL3, and the
-// floating-point trap of CPTR_EL3.
+// registers. The recompiler knows no exception levels; this layer gives the firmware the
+// EL3 it expects: CurrentEL, the EL3 registers, exception entry through VBAR_EL3 and ERET,
+// and the floating-point trap of CPTR_EL3.
 #pragma once
 
 #include "core/bus.h"

@@ -1,89 +1,107 @@
-// The core's system registers and maintenance operations: the EL3 registers live in the
-// CPU model, and a write to one changes what it controls in the emulated core (the
-// floating-point trap, the return state of ERET, the live translation).
+// The system instructions the core leaves to the system: the EL3 registers live in the CPU
+// model, and a write to one changes what it controls (the floating-point trap, the live
+// translation); the interrupt masks are PSTATE's (el3_pstate.h); ERET returns from an
+// exception. Anything else the recompiler does not know is undefined.
 #include "iss/image_core.h"
 
-#include "iss/el3_pstate.h"
+#include "iss/a64_decode.h"
 
 namespace vboard::iss {
 
 namespace {
 
 constexpr SysEncoding kCntpct{3, 3, 14, 0, 1};
-constexpr unsigned kSysOp1El3 = 6; // op1 of the system instructions that only EL3 executes
+constexpr SysEncoding kDaif{3, 3, 4, 2, 1};
+// MSR (immediate) of DAIFSet and DAIFClr: op1 3, op2 6 and 7; the immediate is D, A, I, F.
+constexpr unsigned kDaifImmediateOp1 = 3;
+constexpr unsigned kDaifSetOp2 = 6;
+constexpr unsigned kDaifClearOp2 = 7;
+constexpr unsigned kDaifShift = 6;
 constexpr uint64_t kCptrTfp = 1ULL << 10;
+
+bool same(const SysEncoding &a, const SysEncoding &b)
+{
+    return a.op0 == b.op0 && a.op1 == b.op1 && a.crn == b.crn && a.crm == b.crm && a.op2 == b.op2;
+}
 
 } // namespace
 
-void ImageRunner::Core::write_rt(uc_arm64_reg rt, uint64_t value)
+void ImageRunner::Core::execute(uint64_t pc, uint32_t word)
 {
-    if (rt != UC_ARM64_REG_XZR)
-        set_reg(rt, value);
+    if (word == kInsnEret)
+        return exception_return();
+    const auto insn = system_instruction(word);
+    bool done = false;
+    if (insn) {
+        switch (insn->kind) {
+        case SystemInstruction::Kind::Mrs:
+        case SystemInstruction::Kind::Msr:
+            done = system_register(pc, insn->kind == SystemInstruction::Kind::Mrs, insn->encoding, insn->rt);
+            break;
+        case SystemInstruction::Kind::Sys:
+            done = maintenance(insn->encoding, insn->rt);
+            break;
+        case SystemInstruction::Kind::MsrImmediate:
+            done = pstate_field(insn->encoding);
+            break;
+        }
+    }
+    if (!done)
+        return undefined_instruction(pc);
+    if (!stopping())
+        core->set_pc(pc + 4);
 }
 
-uint32_t ImageRunner::Core::sysreg(bool is_read, uc_arm64_reg rt, const uc_arm64_cp_reg &cp)
+bool ImageRunner::Core::system_register(uint64_t pc, bool is_read, const SysEncoding &e, unsigned rt)
 {
-    if (stopping())
-        return 1;
-    try {
-        const SysEncoding e{cp.op0, cp.op1, cp.crn, cp.crm, cp.op2};
-        if (is_read && e.op0 == kCntpct.op0 && e.op1 == kCntpct.op1 && e.crn == kCntpct.crn && e.crm == kCntpct.crm &&
-            e.op2 == kCntpct.op2) {
-            write_rt(rt, cpu.read(SysReg::cntpct_el0, reg(UC_ARM64_REG_PC)));
-            stop_if_wanted();
-            return 1;
-        }
-        const SysRegAccess access = classify_sysreg(e, is_read);
-        const uint64_t pc = reg(UC_ARM64_REG_PC);
-        if (access.kind == SysRegAccess::Kind::Native)
-            return 0;
-        if (access.kind == SysRegAccess::Kind::FloatingPoint) {
-            if (!fp_trap_on)
-                return 0;
-            fp_access_trap(pc);
-            return 1;
-        }
+    const SysRegAccess access = classify_sysreg(e, is_read);
+    switch (access.kind) {
+    case SysRegAccess::Kind::Model:
         if (is_read) {
-            write_rt(rt, cpu.read(access.reg));
+            // A counter wait is a run of reads from one instruction.
+            set_general_register(rt, same(e, kCntpct) ? cpu.read(SysReg::cntpct_el0, pc) : cpu.read(access.reg));
         } else {
-            cpu.write(access.reg, rt == UC_ARM64_REG_XZR ? 0 : cp.val);
+            cpu.write(access.reg, general_register(rt));
             apply(access.reg, cpu.peek(access.reg));
         }
-        if (!access.el1_accessible && !stopping())
-            set_reg(UC_ARM64_REG_PC, pc + 4);
+        return true;
+    case SysRegAccess::Kind::FloatingPoint: // only while trapped: traps_fp() caught it
+        return false;
+    case SysRegAccess::Kind::Native:
+        if (!same(e, kDaif))
+            return false;
+        if (is_read)
+            set_general_register(rt, pstate.daif());
         else
-            stop_if_wanted();
-        return 1;
-    } catch (...) {
-        fail(std::current_exception());
-        return 1;
+            pstate.set_daif(general_register(rt));
+        return true;
     }
+    return false;
 }
 
-uint32_t ImageRunner::Core::sys(const uc_arm64_cp_reg &cp)
+// The CPU model logs the operation and applies the data-cache ones to its cache; the TLB
+// operations drop the walks kept here.
+bool ImageRunner::Core::maintenance(const SysEncoding &e, unsigned rt)
 {
-    if (stopping())
-        return 1;
-    try {
-        const std::optional<Maintenance> op = classify_sys(SysEncoding{cp.op0, cp.op1, cp.crn, cp.crm, cp.op2});
-        if (!op)
-            return 0;
-        // The CPU model logs the operation and applies the data-cache ones to its cache;
-        // the TLB operations drop the memory attributes kept here. The EL3 TLB
-        // operations do not exist at EL1, where the core steps over them.
-        cpu.maintain(*op, cp.val);
-        if (*op == Maintenance::TlbiAlle3 || *op == Maintenance::TlbiAlle3is)
-            translation.forget();
-        if (cp.op1 == kSysOp1El3 && !stopping())
-            set_reg(UC_ARM64_REG_PC, reg(UC_ARM64_REG_PC) + 4);
-        return 1;
-    } catch (...) {
-        fail(std::current_exception());
-        return 1;
-    }
+    const std::optional<Maintenance> op = classify_sys(e);
+    if (!op)
+        return false;
+    cpu.maintain(*op, general_register(rt));
+    if (*op == Maintenance::TlbiAlle3 || *op == Maintenance::TlbiAlle3is)
+        translation.forget();
+    return true;
 }
 
-// What an EL3 register write changes in the emulated core.
+bool ImageRunner::Core::pstate_field(const SysEncoding &e)
+{
+    if (e.op1 != kDaifImmediateOp1 || (e.op2 != kDaifSetOp2 && e.op2 != kDaifClearOp2))
+        return false;
+    const uint64_t bits = uint64_t{e.crm} << kDaifShift;
+    pstate.set_daif(e.op2 == kDaifSetOp2 ? pstate.daif() | bits : pstate.daif() & ~bits);
+    return true;
+}
+
+// What an EL3 register write changes in the core.
 void ImageRunner::Core::apply(SysReg written, uint64_t value)
 {
     switch (written) {
@@ -96,58 +114,20 @@ void ImageRunner::Core::apply(SysReg written, uint64_t value)
     case SysReg::cptr_el3:
         set_fp_trap((value & kCptrTfp) != 0);
         break;
-    case SysReg::elr_el3:
-        set_reg(UC_ARM64_REG_ELR_EL1, value);
-        break;
-    case SysReg::spsr_el3:
-        write_cp(kSpsrEl1, el1_spsr(value));
-        break;
     default:
         break;
     }
 }
 
-// The emulated core never traps floating point, so while CPTR_EL3.TFP is set every SIMD
-// and floating-point instruction of the image carries a hook that takes the trap.
-// Translated code keeps its hooks until the core restarts with a cleared cache.
+// The recompiler never traps floating point: while CPTR_EL3.TFP is set, the core is handed
+// the image's SIMD and floating-point instructions as words that reach the system
+// (image_code_words.cpp), so the code translated before the change goes.
 void ImageRunner::Core::set_fp_trap(bool on)
 {
     if (on == fp_trap_on)
         return;
     fp_trap_on = on;
-    if (on) {
-        for (uint64_t site : fp_sites) {
-            fp_hooks.emplace_back();
-            add_code_hook(site, &Core::fp_site_hook, &fp_hooks.back());
-        }
-    } else {
-        for (uc_hook h : fp_hooks)
-            uc_hook_del(uc, h);
-        fp_hooks.clear();
-    }
-    restart_wanted = true;
-}
-
-uint32_t ImageRunner::Core::mrs_hook(uc_engine *, uc_arm64_reg rt, const uc_arm64_cp_reg *cp, void *self)
-{
-    return static_cast<Core *>(self)->sysreg(true, rt, *cp);
-}
-
-uint32_t ImageRunner::Core::msr_hook(uc_engine *, uc_arm64_reg rt, const uc_arm64_cp_reg *cp, void *self)
-{
-    return static_cast<Core *>(self)->sysreg(false, rt, *cp);
-}
-
-uint32_t ImageRunner::Core::sys_hook(uc_engine *, uc_arm64_reg, const uc_arm64_cp_reg *cp, void *self)
-{
-    return static_cast<Core *>(self)->sys(*cp);
-}
-
-void ImageRunner::Core::fp_site_hook(uc_engine *, uint64_t address, uint32_t, void *self)
-{
-    auto *core = static_cast<Core *>(self);
-    if (core->fp_trap_on)
-        core->fp_access_trap(address);
+    core->invalidate_all();
 }
 
 } // namespace vboard::iss

@@ -16,38 +16,37 @@ uint32_t key(const SysEncoding &e) { return key(e.op0, e.op1, e.crn, e.crm, e.op
 struct ModelRegister {
     uint32_t key;
     SysReg reg;
-    bool el1_accessible;
 };
 
 // DBGDTRRX_EL0 and DBGDTRTX_EL0 share one encoding: reads receive, writes transmit.
 constexpr uint32_t kDbgDtr = key(2, 3, 0, 5, 0);
 
 constexpr ModelRegister kModelRegisters[] = {
-    {key(3, 3, 14, 0, 0), SysReg::cntfrq_el0, true},
-    {key(3, 3, 14, 0, 1), SysReg::cntpct_el0, true},
-    {key(3, 0, 0, 0, 5), SysReg::mpidr_el1, true},
-    {key(3, 0, 4, 2, 2), SysReg::currentel, true},
-    {key(2, 3, 0, 1, 0), SysReg::mdccsr_el0, false},
-    {key(3, 6, 1, 0, 0), SysReg::sctlr_el3, false},
-    {key(3, 6, 1, 1, 0), SysReg::scr_el3, false},
-    {key(3, 6, 1, 1, 2), SysReg::cptr_el3, false},
-    {key(3, 6, 12, 0, 0), SysReg::vbar_el3, false},
-    {key(3, 6, 5, 2, 0), SysReg::esr_el3, false},
-    {key(3, 6, 4, 0, 1), SysReg::elr_el3, false},
-    {key(3, 6, 4, 0, 0), SysReg::spsr_el3, false},
-    {key(3, 6, 6, 0, 0), SysReg::far_el3, false},
-    {key(3, 6, 2, 0, 2), SysReg::tcr_el3, false},
-    {key(3, 6, 10, 2, 0), SysReg::mair_el3, false},
-    {key(3, 6, 2, 0, 0), SysReg::ttbr0_el3, false},
-    {key(3, 1, 0, 0, 1), SysReg::clidr_el1, true},
-    {key(3, 2, 0, 0, 0), SysReg::csselr_el1, true},
-    {key(3, 1, 0, 0, 0), SysReg::ccsidr_el1, true},
-    {key(3, 3, 9, 12, 0), SysReg::pmcr_el0, true},
-    {key(3, 6, 12, 12, 5), SysReg::icc_sre_el3, false},
-    {key(3, 0, 12, 12, 5), SysReg::icc_sre_el1, false},
-    {key(3, 0, 12, 12, 6), SysReg::icc_igrpen0_el1, false},
-    {key(3, 6, 12, 12, 7), SysReg::icc_igrpen1_el3, false},
-    {key(3, 0, 4, 6, 0), SysReg::icc_pmr_el1, false},
+    {key(3, 3, 14, 0, 0), SysReg::cntfrq_el0},
+    {key(3, 3, 14, 0, 1), SysReg::cntpct_el0},
+    {key(3, 0, 0, 0, 5), SysReg::mpidr_el1},
+    {key(3, 0, 4, 2, 2), SysReg::currentel},
+    {key(2, 3, 0, 1, 0), SysReg::mdccsr_el0},
+    {key(3, 6, 1, 0, 0), SysReg::sctlr_el3},
+    {key(3, 6, 1, 1, 0), SysReg::scr_el3},
+    {key(3, 6, 1, 1, 2), SysReg::cptr_el3},
+    {key(3, 6, 12, 0, 0), SysReg::vbar_el3},
+    {key(3, 6, 5, 2, 0), SysReg::esr_el3},
+    {key(3, 6, 4, 0, 1), SysReg::elr_el3},
+    {key(3, 6, 4, 0, 0), SysReg::spsr_el3},
+    {key(3, 6, 6, 0, 0), SysReg::far_el3},
+    {key(3, 6, 2, 0, 2), SysReg::tcr_el3},
+    {key(3, 6, 10, 2, 0), SysReg::mair_el3},
+    {key(3, 6, 2, 0, 0), SysReg::ttbr0_el3},
+    {key(3, 1, 0, 0, 1), SysReg::clidr_el1},
+    {key(3, 2, 0, 0, 0), SysReg::csselr_el1},
+    {key(3, 1, 0, 0, 0), SysReg::ccsidr_el1},
+    {key(3, 3, 9, 12, 0), SysReg::pmcr_el0},
+    {key(3, 6, 12, 12, 5), SysReg::icc_sre_el3},
+    {key(3, 0, 12, 12, 5), SysReg::icc_sre_el1},
+    {key(3, 0, 12, 12, 6), SysReg::icc_igrpen0_el1},
+    {key(3, 6, 12, 12, 7), SysReg::icc_igrpen1_el3},
+    {key(3, 0, 4, 6, 0), SysReg::icc_pmr_el1},
 };
 
 constexpr uint32_t kFpcr = key(3, 3, 4, 4, 0);
@@ -74,14 +73,14 @@ SysRegAccess classify_sysreg(const SysEncoding &encoding, bool is_read)
 {
     const uint32_t k = key(encoding);
     if (k == kDbgDtr)
-        return SysRegAccess{SysRegAccess::Kind::Model, is_read ? SysReg::dbgdtrrx_el0 : SysReg::dbgdtrtx_el0, false};
+        return SysRegAccess{SysRegAccess::Kind::Model, is_read ? SysReg::dbgdtrrx_el0 : SysReg::dbgdtrtx_el0};
     for (const ModelRegister &r : kModelRegisters) {
         if (r.key == k)
-            return SysRegAccess{SysRegAccess::Kind::Model, r.reg, r.el1_accessible};
+            return SysRegAccess{SysRegAccess::Kind::Model, r.reg};
     }
     if (k == kFpcr || k == kFpsr)
-        return SysRegAccess{SysRegAccess::Kind::FloatingPoint, SysReg::count_, true};
-    return SysRegAccess{SysRegAccess::Kind::Native, SysReg::count_, true};
+        return SysRegAccess{SysRegAccess::Kind::FloatingPoint};
+    return SysRegAccess{SysRegAccess::Kind::Native};
 }
 
 std::optional<Maintenance> classify_sys(const SysEncoding &encoding)

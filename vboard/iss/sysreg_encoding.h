@@ -1,6 +1,6 @@
 // System-register and system-instruction encodings (op0, op1, CRn, CRm, op2) of the
 // MRS, MSR and SYS instructions the firmware executes, and who serves each one when the
-// image runs on the core model: the board's CPU model, or the emulated core itself.
+// image runs on the core model: the board's CPU model, or the core itself.
 #pragma once
 
 #include "core/cpu.h"
@@ -18,12 +18,9 @@ struct SysRegAccess {
     enum class Kind {
         Model,         // the CPU model holds it (EL3 state, the timer, the debug channel ...)
         FloatingPoint, // FPCR or FPSR: the core's own, trapped while CPTR_EL3.TFP is set
-        Native,        // the core's own register (DAIF, NZCV, DCZID_EL0 ...)
+        Native,        // the core's own register or PSTATE field (NZCV, DAIF, DCZID_EL0 ...)
     } kind;
     SysReg reg = SysReg::count_; // for Model
-    // The emulated core runs at EL1: does it execute this access itself (true), or take
-    // an undefined-instruction path that the hook layer must step over (false)?
-    bool el1_accessible = false;
 };
 
 // An MRS (is_read) or MSR (register form).

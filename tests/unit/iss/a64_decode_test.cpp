@@ -1,15 +1,18 @@
-// Instruction classes the core model decodes itself: SIMD and floating-point use (the
-// CPTR_EL3.TFP trap) and the address of a load or store (the fault address of an abort).
+// Instruction classes the EL3 system decodes itself: SIMD and floating-point use (the
+// CPTR_EL3.TFP trap) and the fields of the system instructions it executes.
 // The words come from the GNU assembler for AArch64.
 #include "iss/a64_decode.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 namespace a64_decode_test {
 
-using vboard::iss::data_access;
+using vboard::iss::SysEncoding;
+using vboard::iss::system_instruction;
+using vboard::iss::SystemInstruction;
 using vboard::iss::uses_fp_simd;
 
 struct FpCase {
@@ -42,70 +45,50 @@ INSTANTIATE_TEST_SUITE_P(A64, FpSimd,
                                          FpCase{0xD53B4401, "mrs x1, fpcr (a register access)", false}),
                          [](const auto &param) { return "case" + std::to_string(param.index); });
 
-// Register values for the address cases: xn = 0x1000 * n, sp = 0x8000, x4 = -4 as a word.
-uint64_t reg(unsigned n, bool stack_pointer)
-{
-    if (n == 31)
-        return stack_pointer ? 0x8000 : 0;
-    if (n == 4)
-        return 0xFFFFFFFC;
-    return 0x1000ULL * n;
-}
-
-struct AccessCase {
+struct SystemCase {
     uint32_t word;
     const char *text;
-    uint64_t address;
-    bool is_write;
-    unsigned element_bytes; // of each register; 0 for a SIMD structure access
-    unsigned elements;
+    SystemInstruction::Kind kind;
+    SysEncoding encoding;
+    unsigned rt;
 };
 
-void PrintTo(const AccessCase &c, std::ostream *os) { *os << c.text; }
+void PrintTo(const SystemCase &c, std::ostream *os) { *os << c.text; }
 
-class LoadStore : public testing::TestWithParam<AccessCase> {};
+class System : public testing::TestWithParam<SystemCase> {};
 
-constexpr uint64_t kPc = 0x40000;
-
-TEST_P(LoadStore, AddressDirectionAndWidth)
+TEST_P(System, KindEncodingAndRegister)
 {
-    const auto access = data_access(GetParam().word, kPc, reg);
-    ASSERT_TRUE(access) << GetParam().text;
-    EXPECT_EQ(access->address, GetParam().address) << GetParam().text;
-    EXPECT_EQ(access->is_write, GetParam().is_write) << GetParam().text;
-    EXPECT_EQ(access->element_bytes, GetParam().element_bytes) << GetParam().text;
-    EXPECT_EQ(access->elements, GetParam().elements) << GetParam().text;
+    const SystemCase &c = GetParam();
+    const auto insn = system_instruction(c.word);
+    ASSERT_TRUE(insn) << c.text;
+    EXPECT_EQ(insn->kind, c.kind) << c.text;
+    const SysEncoding &e = insn->encoding;
+    EXPECT_EQ((std::array{e.op0, e.op1, e.crn, e.crm, e.op2}),
+              (std::array{c.encoding.op0, c.encoding.op1, c.encoding.crn, c.encoding.crm, c.encoding.op2}))
+        << c.text;
+    EXPECT_EQ(insn->rt, c.rt) << c.text;
 }
 
+using Kind = SystemInstruction::Kind;
+
 INSTANTIATE_TEST_SUITE_P(
-    A64, LoadStore,
-    testing::Values(AccessCase{0xB9400041, "ldr w1, [x2]", 0x2000, false, 4, 1},
-                    AccessCase{0xF9400841, "ldr x1, [x2, #16]", 0x2010, false, 8, 1},
-                    AccessCase{0x39400C41, "ldrb w1, [x2, #3]", 0x2003, false, 1, 1},
-                    AccessCase{0x79000C41, "strh w1, [x2, #6]", 0x2006, true, 2, 1},
-                    AccessCase{0x3D800841, "str q1, [x2, #32]", 0x2020, true, 16, 1},
-                    AccessCase{0xF85F8041, "ldur x1, [x2, #-8]", 0x1FF8, false, 8, 1},
-                    AccessCase{0xF8408441, "ldr x1, [x2], #8 (post-index: the base itself)", 0x2000, false, 8, 1},
-                    AccessCase{0xF81F0C41, "str x1, [x2, #-16]!", 0x1FF0, true, 8, 1},
-                    AccessCase{0xF8637841, "ldr x1, [x2, x3, lsl #3]", 0x2000 + 0x3000 * 8, false, 8, 1},
-                    AccessCase{0xB864C841, "ldr w1, [x2, w4, sxtw]", 0x2000 - 4, false, 4, 1},
-                    AccessCase{0xB8645841, "ldr w1, [x2, w4, uxtw #2]", 0x2000 + 0xFFFFFFFCULL * 4, false, 4, 1},
-                    AccessCase{0xA97E0C41, "ldp x1, x3, [x2, #-32]", 0x1FE0, false, 8, 2},
-                    AccessCase{0xAD020440, "stp q0, q1, [x2, #64]", 0x2040, true, 16, 2},
-                    AccessCase{0xA8C10C41, "ldp x1, x3, [x2], #16", 0x2000, false, 8, 2},
-                    AccessCase{0x885F7C41, "ldxr w1, [x2]", 0x2000, false, 4, 1},
-                    AccessCase{0x8805FC41, "stlxr w5, w1, [x2]", 0x2000, true, 4, 1},
-                    AccessCase{0x58000801, "ldr x1, .+0x100 (literal)", kPc + 0x100, false, 8, 1},
-                    AccessCase{0x4C407040, "ld1 {v0.16b}, [x2]", 0x2000, false, 0, 1},
-                    AccessCase{0x4C9FA840, "st1 {v0.4s, v1.4s}, [x2], #32", 0x2000, true, 0, 1},
-                    AccessCase{0xB9000BE1, "str w1, [sp, #8]", 0x8008, true, 4, 1}),
+    A64, System,
+    testing::Values(SystemCase{0xD53BE024, "mrs x4, cntpct_el0", Kind::Mrs, {3, 3, 14, 0, 1}, 4},
+                    SystemCase{0xD51E1140, "msr cptr_el3, x0", Kind::Msr, {3, 6, 1, 1, 2}, 0},
+                    SystemCase{0xD5130507, "msr dbgdtrtx_el0, x7", Kind::Msr, {2, 3, 0, 5, 0}, 7},
+                    SystemCase{0xD53B4221, "mrs x1, daif", Kind::Mrs, {3, 3, 4, 2, 1}, 1},
+                    SystemCase{0xD50B7E20, "dc civac, x0", Kind::Sys, {1, 3, 7, 14, 1}, 0},
+                    SystemCase{0xD50E871F, "tlbi alle3", Kind::Sys, {1, 6, 8, 7, 0}, 31},
+                    SystemCase{0xD508751F, "ic iallu", Kind::Sys, {1, 0, 7, 5, 0}, 31},
+                    SystemCase{0xD50344FF, "msr daifclr, #4", Kind::MsrImmediate, {0, 3, 0, 4, 7}, 31}),
     [](const auto &param) { return "case" + std::to_string(param.index); });
 
-TEST(LoadStore, OtherInstructionsAccessNothing)
+TEST(System, HintsBarriersAndOtherInstructionsAreNone)
 {
-    for (uint32_t word : {0x8B030041U /* add */, 0x1E222820U /* fadd */, 0x14000000U /* b . */,
-                          0xD53B4401U /* mrs */}) {
-        EXPECT_FALSE(data_access(word, kPc, reg)) << std::hex << word;
+    for (uint32_t word : {0xD503201FU /* nop */, 0xD503379FU /* dsb nsh */, 0xD5033FDFU /* isb */,
+                          0xD69F03E0U /* eret */, 0x8B030041U /* add */, 0x14000000U /* b . */}) {
+        EXPECT_FALSE(system_instruction(word)) << std::hex << word;
     }
 }
 
