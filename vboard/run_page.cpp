@@ -83,12 +83,10 @@ void summary_section(pugi::xml_node body, const RunReport &report, const std::ve
     pugi::xml_node head = element(table, "tr");
     for (const char *title : {"batch", "request", "test", "outcome", "start (s)", "virtual (s)", "cause"})
         element(head, "th", title);
-    size_t counts[6] = {};
     for (size_t i = 0; i < outcomes.size(); ++i) {
         char request[16];
         std::snprintf(request, sizeof request, "0x%03X", report.batches[i].request);
         for (const TestOutcome &t : outcomes[i]) {
-            ++counts[static_cast<size_t>(t.kind)];
             pugi::xml_node row = element(table, "tr");
             row.append_attribute("data-test") = t.name.c_str();
             row.append_attribute("data-outcome") = outcome_word(t.kind);
@@ -110,14 +108,7 @@ void summary_section(pugi::xml_node body, const RunReport &report, const std::ve
         pugi::xml_node cell = element(row, "td", result);
         cell.append_attribute("colspan") = 7;
     }
-    std::string totals = "tests:";
-    for (const auto kind : {TestOutcome::Kind::Passed, TestOutcome::Kind::Completed, TestOutcome::Kind::Failed,
-                            TestOutcome::Kind::Detected, TestOutcome::Kind::Unfinished, TestOutcome::Kind::NotRun}) {
-        const size_t n = counts[static_cast<size_t>(kind)];
-        if (n > 0 || kind == TestOutcome::Kind::Passed || kind == TestOutcome::Kind::Failed)
-            totals += (totals == "tests:" ? " " : ", ") + std::to_string(n) + " " + outcome_word(kind);
-    }
-    element(section, "p", totals).append_attribute("id") = "totals";
+    element(section, "p", outcome_totals(report)).append_attribute("id") = "totals";
     if (report.detected)
         element(section, "p", "detected: " + page_text(*report.detected));
     if (report.stopped)

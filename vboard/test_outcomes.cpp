@@ -4,6 +4,7 @@
 #include "devices/sc_agent.h"
 
 #include <algorithm>
+#include <array>
 
 namespace vboard {
 
@@ -83,6 +84,27 @@ const char *outcome_word(TestOutcome::Kind kind)
     case TestOutcome::Kind::NotRun: return "not run";
     }
     return "";
+}
+
+std::string outcome_totals(const RunReport &report)
+{
+    std::array<size_t, 6> counts{};
+    for (const BatchRecord &b : report.batches) {
+        for (const TestOutcome &t : test_outcomes(report, b))
+            ++counts[static_cast<size_t>(t.kind)];
+    }
+    std::string line = "tests:";
+    const char *separator = " ";
+    for (const auto kind : {TestOutcome::Kind::Passed, TestOutcome::Kind::Completed, TestOutcome::Kind::Failed,
+                            TestOutcome::Kind::Detected, TestOutcome::Kind::Unfinished, TestOutcome::Kind::NotRun}) {
+        const size_t n = counts[static_cast<size_t>(kind)];
+        const bool always = kind == TestOutcome::Kind::Passed || kind == TestOutcome::Kind::Failed;
+        if (n == 0 && !always)
+            continue;
+        line += separator + std::to_string(n) + " " + outcome_word(kind);
+        separator = ", ";
+    }
+    return line;
 }
 
 std::string describe_stop(const StopRecord &stop)

@@ -38,6 +38,10 @@ std::vector<TestOutcome> test_outcomes(const RunReport &report, const BatchRecor
 // "passed", "completed", "failed", "detected", "unfinished", "not run".
 const char *outcome_word(TestOutcome::Kind kind);
 
+// "tests: 7 passed, 1 failed, 1 not run": each outcome's count over every requested test of
+// every batch; passed and failed always, the others when some test had them.
+std::string outcome_totals(const RunReport &report);
+
 // "core stopped: REASON (WHERE)".
 std::string describe_stop(const StopRecord &stop);
 

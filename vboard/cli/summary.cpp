@@ -5,7 +5,6 @@
 #include "timeline.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 
 namespace vboard::cli {
@@ -78,27 +77,6 @@ std::string test_line(const TestOutcome &t, const Widths &w)
 
 } // namespace
 
-std::string format_totals(const RunReport &report)
-{
-    std::array<size_t, 6> counts{};
-    for (const BatchRecord &b : report.batches) {
-        for (const TestOutcome &t : test_outcomes(report, b))
-            ++counts[static_cast<size_t>(t.kind)];
-    }
-    std::string line = "tests:";
-    const char *separator = " ";
-    for (const auto kind : {TestOutcome::Kind::Passed, TestOutcome::Kind::Completed, TestOutcome::Kind::Failed,
-                            TestOutcome::Kind::Detected, TestOutcome::Kind::Unfinished, TestOutcome::Kind::NotRun}) {
-        const size_t n = counts[static_cast<size_t>(kind)];
-        const bool always = kind == TestOutcome::Kind::Passed || kind == TestOutcome::Kind::Failed;
-        if (n == 0 && !always)
-            continue;
-        line += separator + std::to_string(n) + " " + outcome_word(kind);
-        separator = ", ";
-    }
-    return line;
-}
-
 std::string format_summary(const RunReport &report, const SummaryContext &context)
 {
     std::string out = "\n---- tqb710-sim summary ----\n";
@@ -131,7 +109,7 @@ std::string format_summary(const RunReport &report, const SummaryContext &contex
             std::snprintf(line, sizeof line, "  result register not written\n");
         out += line;
     }
-    out += format_totals(report) + "\n";
+    out += outcome_totals(report) + "\n";
     if (!context.no_test_note.empty())
         out += context.no_test_note + "\n";
     if (report.detected)

@@ -17,8 +17,4 @@ struct SummaryContext {
 
 std::string format_summary(const RunReport &report, const SummaryContext &context);
 
-// "tests: 7 passed, 1 failed, 1 not run": each outcome's count over every batch; passed
-// and failed always, the others when some test had them.
-std::string format_totals(const RunReport &report);
-
 } // namespace vboard::cli
