@@ -28,16 +28,32 @@ target_link_options(tqb710_bit.elf PRIVATE
 target_link_libraries(tqb710_bit.elf PRIVATE
     ${PICOLIBC_ROOT}/lib/libc.a ${KEL_RUNTIME_libgcc_a} ${KEL_RUNTIME_crtend_o})
 
+# The EL3 stack must hold the deepest call path the image can take, with exceptions on
+# top (scripts/stack_bound), plus this margin: room for the next change to be measured
+# before the build refuses it.
+set(KEL_STACK_MARGIN 1024)
+
 add_custom_command(TARGET tqb710_bit.elf POST_BUILD
     COMMAND ${CMAKE_OBJCOPY} -O binary tqb710_bit.elf tqb710_bit.bin
+    COMMAND ${CMAKE_SOURCE_DIR}/scripts/stack_bound --quiet --elf tqb710_bit.elf
+            --objects ${CMAKE_BINARY_DIR}/CMakeFiles/kel_firmware.dir
+            --objdump ${CMAKE_OBJDUMP} --readelf ${CMAKE_READELF}
+            --margin ${KEL_STACK_MARGIN} --json tqb710_bit.stack.json
     BYPRODUCTS ${CMAKE_BINARY_DIR}/tqb710_bit.bin ${CMAKE_BINARY_DIR}/tqb710_bit.map
+               ${CMAKE_BINARY_DIR}/tqb710_bit.stack.json
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     VERBATIM)
 
-# `make image` prints it; it reads the ELF's section table.
+# `make image` prints it: the sizes from the ELF's section table, the stack bound, and the
+# SHA-256 of what goes to the board.
 add_custom_target(image_size_report
     COMMAND ${CMAKE_COMMAND} -DREADELF=${CMAKE_READELF}
             -DIMAGE=${CMAKE_BINARY_DIR}/tqb710_bit.elf
             -P ${CMAKE_SOURCE_DIR}/cmake/image_size_report.cmake
+    COMMAND ${CMAKE_SOURCE_DIR}/scripts/stack_bound --elf tqb710_bit.elf
+            --objects ${CMAKE_BINARY_DIR}/CMakeFiles/kel_firmware.dir
+            --objdump ${CMAKE_OBJDUMP} --readelf ${CMAKE_READELF} --margin ${KEL_STACK_MARGIN}
+    COMMAND sha256sum tqb710_bit.elf tqb710_bit.bin
     DEPENDS tqb710_bit.elf
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     VERBATIM)

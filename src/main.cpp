@@ -102,6 +102,8 @@ static u32 run_row(const char8 *BoardName, u32 Bit)
 
     kel_printf("\n\r\n\r   **          %s - %s Test            **", BoardName, Tests[Row].name);
     kel_printf("\r\n........................................................\n\r\n\r");
+    // Indirect call, one of: clocks_test, rtc_test, solnara_test, dram_test, ospi_test,
+    // qspi_test, pl_uart_test, leds_test, buttons_test, dip_switches_test (the table above).
     const int TestStatus = Tests[Row].test();
     kel_printf("\n\r%s Test %s\r\n", Tests[Row].name, result_word(TestStatus));
     usleep(RESULT_PAUSE_US);

@@ -82,6 +82,9 @@ nlohmann::json report_to_json(const RunReport &report)
             {"wall_s", report.wall_s},
             {"stopped", stopped},
             {"detected", report.detected ? nlohmann::json(bytes_to_utf8(*report.detected)) : nlohmann::json(nullptr)},
+            {"el3_stack", report.el3_stack ? nlohmann::json{{"size_bytes", report.el3_stack->size_bytes},
+                                                            {"used_bytes", report.el3_stack->used_bytes}}
+                                           : nlohmann::json(nullptr)},
             {"devices", report.devices}};
 }
 
@@ -127,6 +130,8 @@ RunReport report_from_json(const nlohmann::json &json)
                                     stopped.value("signal", 0)};
     if (const auto &detected = json.at("detected"); !detected.is_null())
         report.detected = utf8_to_bytes(detected.get<std::string>());
+    if (const auto &stack = json.at("el3_stack"); !stack.is_null())
+        report.el3_stack = RunReport::StackUse{stack.at("size_bytes").get<uint64_t>(), stack.at("used_bytes").get<uint64_t>()};
     report.devices = json.at("devices");
     return report;
 }

@@ -8,9 +8,48 @@
 
 namespace vboard::iss {
 
+namespace {
+
+// What the EL3 stack holds before the run: a word no frame is likely to store.
+constexpr uint64_t kStackPaint = 0x4B41545320594D45ULL;
+
+struct StackRange {
+    uint64_t low;
+    uint64_t top;
+};
+
+std::optional<StackRange> el3_stack_range(const ElfImage &image)
+{
+    const auto low = image.symbol("_el3_stack_end");
+    const auto top = image.symbol("__el3_stack");
+    if (!low || !top || *top <= *low)
+        return std::nullopt;
+    return StackRange{*low, *top};
+}
+
+} // namespace
+
 ImageRunner::ImageRunner(const std::string &path, Bus &bus, Cpu &cpu, const std::vector<Range> &ddr_on_bus)
     : core_(std::make_unique<Core>(path, bus, cpu, ddr_on_bus))
 {
+    if (const auto stack = el3_stack_range(core_->image)) {
+        uint8_t *words = core_->plain(stack->low, stack->top - stack->low);
+        for (uint64_t at = 0; at + sizeof kStackPaint <= stack->top - stack->low; at += sizeof kStackPaint)
+            std::memcpy(words + at, &kStackPaint, sizeof kStackPaint);
+    }
+}
+
+std::optional<ImageRunner::StackUse> ImageRunner::el3_stack_use() const
+{
+    const auto stack = el3_stack_range(core_->image);
+    if (!stack)
+        return std::nullopt;
+    const uint64_t size = stack->top - stack->low;
+    const uint8_t *words = core_->plain(stack->low, size);
+    uint64_t untouched = 0;
+    while (untouched + sizeof kStackPaint <= size && std::memcmp(words + untouched, &kStackPaint, sizeof kStackPaint) == 0)
+        untouched += sizeof kStackPaint;
+    return StackUse{size, size - untouched};
 }
 
 void ImageRunner::check_image(const std::string &path) { (void)load_checked_image(path); }

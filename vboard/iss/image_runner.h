@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,6 +87,16 @@ public:
     };
     // Every exception the core has taken, in order.
     const std::vector<TakenException> &exceptions() const;
+
+    // The EL3 stack is painted when the image is loaded; the deepest word the run changed
+    // shows how much of it the run used. A frame reserved and never written goes unseen:
+    // this measures, the build's stack bound proves. None for an image without the stack's
+    // symbols.
+    struct StackUse {
+        uint64_t size_bytes;
+        uint64_t used_bytes;
+    };
+    std::optional<StackUse> el3_stack_use() const;
 
 private:
     struct Core;

@@ -8,6 +8,7 @@ void KelTimer_Sleep(unsigned long delay, KTimer_DelayType DelayType)
 {
     if (TimerInst.KTimer_ModifyInterval != nullptr) {
         /* The slot takes 32 bits: a longer delay keeps only its low word. */
+        // Indirect call, one of: KGlobalTimer_ModifyInterval (KelSleepTimer_Init fills it).
         TimerInst.KTimer_ModifyInterval(&TimerInst, static_cast<u32>(delay), DelayType);
     }
 }
@@ -22,18 +23,21 @@ void KTimer_SetHandler(KTimer_TickHandler FuncPtr, void *CallBackRef, u8 Priorit
 {
     TimerInst.Handler = FuncPtr;
     TimerInst.CallBackRef = CallBackRef;
+    // Indirect call, one of: none (the tick timer leaves its slots empty).
     if (TimerInst.KTimer_TickIntrHandler != nullptr)
         TimerInst.KTimer_TickIntrHandler(&TimerInst, Priority);
 }
 
 void KTimer_SetInterval(unsigned long delay)
 {
+    // Indirect call, one of: none (the tick timer leaves its slots empty).
     if (TimerInst.KTimer_TickInterval != nullptr)
         TimerInst.KTimer_TickInterval(&TimerInst, static_cast<u32>(delay));
 }
 
 void KTimer_ClearTickInterrupt(void)
 {
+    // Indirect call, one of: none (the tick timer leaves its slots empty).
     if (TimerInst.KTickTimer_ClearInterrupt != nullptr)
         TimerInst.KTickTimer_ClearInterrupt(&TimerInst);
 }

@@ -10,6 +10,7 @@ static Kel_AssertCallback Kel_AssertCallbackRoutine;
 
 void Kel_Assert(const char8 *File, s32 Line)
 {
+    // Indirect call, one of: none (nothing in this firmware sets a callback).
     if (Kel_AssertCallbackRoutine != nullptr) {
         Kel_AssertCallbackRoutine(File, Line);
     }

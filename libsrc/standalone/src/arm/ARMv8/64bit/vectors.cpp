@@ -5,6 +5,8 @@
 static void Kel_Dispatch(u32 Exception_id)
 {
     const KExc_VectorTableEntry &Entry = KExc_VectorTable[Exception_id];
+    // Indirect call, one of: Kel_ExceptionNullHandler, Kel_SyncErrorHandler, Kel_SErrorHandler
+    // (the table's defaults: nothing in this firmware registers a handler).
     Entry.Handler(Entry.Data);
 }
 
