@@ -3,7 +3,7 @@
 #include "input_file.h"
 
 #include "board.h"
-#include "cli/scenario_file.h"
+#include "scenario_file.h"
 #include "usage_error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static InputFile file("scenario.json");
     vboard::Scenario scenario;
     try {
-        scenario = vboard::cli::load_scenario_file(file.hold(data, size));
+        scenario = vboard::load_scenario_file(file.hold(data, size));
     } catch (const vboard::UsageError &) {
         return 0;
     }

@@ -1,7 +1,7 @@
 // Campaign files and the expansion of their runs.
 #include "campaign/campaign_file.h"
 
-#include "cli/scenario_file.h"
+#include "scenario_file.h"
 #include "scenario_reader.h"
 #include "usage_error.h"
 
@@ -157,7 +157,7 @@ Scenario Campaign::scenario_of(size_t run) const
     for (size_t i = 0; i < vary.size(); ++i)
         set_at_path(scenario, vary[i].path, values[i], origin);
     Scenario s;
-    cli::apply_scenario_json(scenario, s, origin);
+    apply_scenario_json(scenario, s, origin);
     if (!detect.empty())
         s.detect = detect;
     s.image = image;

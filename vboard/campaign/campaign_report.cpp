@@ -1,7 +1,7 @@
 // The campaign folder's files, and merging shards.
 #include "campaign/campaign_report.h"
 
-#include "cli/junit_report.h"
+#include "junit_report.h"
 #include "usage_error.h"
 #include "whole_file.h"
 
@@ -100,7 +100,7 @@ std::string label_of(const ojson &record)
     return label.empty() ? "run " + std::to_string(record.at("run").get<size_t>()) : label;
 }
 
-std::string html(const std::string &text) { return cli::xml_escape(text, true); }
+std::string html(const std::string &text) { return xml_escape(text, true); }
 
 std::string percent(size_t part, size_t whole)
 {

@@ -4,7 +4,7 @@
 #include "campaign/campaign_run.h"
 
 #include "child_exit.h"
-#include "cli/verdict.h"
+#include "verdict.h"
 #include "run_isolated.h"
 #include "status_line.h"
 #include "test_outcomes.h"
@@ -49,7 +49,7 @@ Child start(const Campaign &campaign, size_t run)
         // This child is the run's own process: a crash ends it, and the parent records that.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         const RunReport report = run_in_this_process(scenario);
-        exit_child_after_writing(fds[1], run_record(campaign, run, report, cli::exit_status(report, scenario)).dump());
+        exit_child_after_writing(fds[1], run_record(campaign, run, report, exit_status(report, scenario)).dump());
     }
     ::close(fds[1]);
     return Child{run, pid, fds[0], {}};

@@ -76,7 +76,7 @@ int main(int argc, char **argv)
             return 0;
         if (options->campaign)
             return run_campaign_or_merge(*options->campaign);
-        if (const auto why = cli::why_no_test_would_run(options->scenario))
+        if (const auto why = why_no_test_would_run(options->scenario))
             throw UsageError(*why);
         const Scenario &scenario = options->scenario;
         provenance = provenance_of(scenario.image.empty() ? std::nullopt : std::optional<std::string>(scenario.image));
@@ -88,7 +88,7 @@ int main(int argc, char **argv)
                              [&p](const RunReport &r) { return cli::transcript_header(p) + cli::format_transcript(r); }});
         if (options->junit_path)
             files.push_back({"--junit", *options->junit_path,
-                             [&scenario, &p](const RunReport &r) { return cli::format_junit(r, scenario, p); }});
+                             [&scenario, &p](const RunReport &r) { return format_junit(r, scenario, p); }});
         if (options->trace_events_path)
             files.push_back({"--trace-events", *options->trace_events_path,
                              [&p](const RunReport &r) { return trace_events(r, p).dump() + "\n"; }});
@@ -120,11 +120,11 @@ int main(int argc, char **argv)
     }
 
     const RunReport report = run_isolated(options->scenario, options->streams);
-    const auto nothing_tested = cli::why_nothing_was_tested(report, options->scenario);
+    const auto nothing_tested = why_nothing_was_tested(report, options->scenario);
     std::cout << cli::format_summary(report, cli::SummaryContext{options->scenario.description, options->batches_replaced,
                                                                  nothing_tested.value_or("")})
               << std::flush;
-    int status = cli::exit_status(report, options->scenario);
+    int status = exit_status(report, options->scenario);
     for (const ReportFile &file : files) {
         if (!file.content)
             continue;

@@ -1,6 +1,6 @@
 // The scenario's "ospi" section: every field reaches the configuration, every bad value is
 // refused naming its key.
-#include "cli/scenario_file.h"
+#include "scenario_file.h"
 #include "usage_error.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@ using nlohmann::json;
 using vboard::OspiConfig;
 using vboard::Scenario;
 using vboard::UsageError;
-using vboard::cli::apply_scenario_json;
+using vboard::apply_scenario_json;
 using Kind = OspiConfig::Fault::Kind;
 using After = OspiConfig::Fault::After;
 

@@ -1,6 +1,6 @@
 // Scenario sections of the RTC, the interrupt controller and the PL UART: every field
 // reaches its model's configuration; a bad value is refused naming its key.
-#include "cli/scenario_file.h"
+#include "scenario_file.h"
 #include "usage_error.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@ namespace device_sections_test {
 using nlohmann::json;
 using vboard::Scenario;
 using vboard::UsageError;
-using vboard::cli::apply_scenario_json;
+using vboard::apply_scenario_json;
 
 Scenario applied(const char *text)
 {

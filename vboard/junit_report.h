@@ -10,7 +10,7 @@
 
 #include <string>
 
-namespace vboard::cli {
+namespace vboard {
 
 // `scenario` gives the board name, the description and the batches the SC was to request
 // (a batch the run never reached still lists its tests, as not run); each suite's
@@ -24,4 +24,4 @@ std::string format_junit(const RunReport &report, const Scenario &scenario, cons
 // cannot hold at all as their Unicode control pictures (U+2400 to U+241F).
 std::string xml_escape(const std::string &bytes, bool in_attribute);
 
-} // namespace vboard::cli
+} // namespace vboard

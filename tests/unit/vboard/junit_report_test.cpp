@@ -1,7 +1,7 @@
 // JUnit XML of run reports made up for the purpose: every console byte survives an XML
 // parser (or shows as its control picture where XML has no room for it), and a core that
 // stops where no test is left still shows as an error.
-#include "cli/junit_report.h"
+#include "junit_report.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -13,8 +13,8 @@ using vboard::RunReport;
 using vboard::Scenario;
 using vboard::StopRecord;
 using vboard::TestRecord;
-using vboard::cli::format_junit;
-using vboard::cli::xml_escape;
+using vboard::format_junit;
+using vboard::xml_escape;
 
 const vboard::Provenance kProvenance{"1.0.0", "0123456789ab", std::nullopt};
 

@@ -1,6 +1,6 @@
 // The "operator" key of scenario files: modes, delays and scripted actions; a bad action
 // is refused naming it.
-#include "cli/scenario_file.h"
+#include "scenario_file.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@ namespace operator_scenario_test {
 using nlohmann::json;
 using vboard::OperatorConfig;
 using vboard::Scenario;
-using vboard::cli::apply_scenario_json;
+using vboard::apply_scenario_json;
 using Mode = OperatorConfig::Mode;
 
 TEST(OperatorScenario, DefaultIsAResponsiveOperatorAtHumanSpeed)

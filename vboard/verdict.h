@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace vboard::cli {
+namespace vboard {
 
 // Why the scenario's batches would run no test (no batch, or only request bits that no
 // test answers), unless the scenario says no test is expected; none when a test would run.
@@ -22,4 +22,4 @@ std::optional<std::string> why_nothing_was_tested(const RunReport &report, const
 // tested nothing.
 int exit_status(const RunReport &report, const Scenario &scenario);
 
-} // namespace vboard::cli
+} // namespace vboard

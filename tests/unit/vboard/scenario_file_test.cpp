@@ -1,5 +1,5 @@
 // Scenario files: every key reaches the scenario; a bad key or value is refused by name.
-#include "cli/scenario_file.h"
+#include "scenario_file.h"
 #include "usage_error.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@ namespace scenario_file_test {
 
 using nlohmann::json;
 using vboard::Scenario;
-using vboard::cli::apply_scenario_json;
+using vboard::apply_scenario_json;
 using vboard::UsageError;
 
 TEST(ScenarioFile, EveryKeySetsItsField)

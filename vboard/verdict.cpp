@@ -4,7 +4,7 @@
 #include "devices/sc_agent.h"
 #include "numbers.h"
 
-namespace vboard::cli {
+namespace vboard {
 
 namespace {
 
@@ -63,4 +63,4 @@ int exit_status(const RunReport &report, const Scenario &scenario)
     return status;
 }
 
-} // namespace vboard::cli
+} // namespace vboard

@@ -7,11 +7,11 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-namespace vboard::cli {
+namespace vboard {
 
 // Applies the keys of `json` on top of `scenario`; `origin` names the source in messages.
 void apply_scenario_json(const nlohmann::json &json, Scenario &scenario, const std::string &origin);
 
 Scenario load_scenario_file(const std::string &path);
 
-} // namespace vboard::cli
+} // namespace vboard

@@ -2,7 +2,6 @@
 #include "junit_report.h"
 
 #include "devices/sc_agent.h"
-#include "summary.h"
 #include "test_outcomes.h"
 
 #include <algorithm>
@@ -10,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-namespace vboard::cli {
+namespace vboard {
 
 namespace {
 
@@ -204,4 +203,4 @@ std::string format_junit(const RunReport &whole_report, const Scenario &scenario
            total.attributes() + ">\n" + body + "</testsuites>\n";
 }
 
-} // namespace vboard::cli
+} // namespace vboard

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace vboard::cli {
+namespace vboard {
 
 namespace {
 
@@ -111,4 +111,4 @@ Scenario load_scenario_file(const std::string &path)
     return scenario;
 }
 
-} // namespace vboard::cli
+} // namespace vboard
