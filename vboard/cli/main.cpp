@@ -1,11 +1,13 @@
 // tqb710-sim: runs the firmware on the virtual board as the options and scenario say.
 #include "campaign/campaign_report.h"
+#include "console_pty.h"
 #include "gdb/listener.h"
 #include "judge_command.h"
 #include "options.h"
 #include "provenance.h"
 #include "report_files.h"
 #include "summary.h"
+#include "terminal_keys_mode.h"
 #include "usage_error.h"
 #include "verdict.h"
 
@@ -75,8 +77,33 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    std::optional<ConsolePty> console_pty;
+    if (options->console_pty) {
+        try {
+            console_pty = open_console_pty();
+        } catch (const std::runtime_error &error) {
+            std::cerr << "tqb710-sim: --console-pty: " << error.what() << "\n";
+            return 2;
+        }
+        std::cerr << "tqb710-sim: console on " << console_pty->path << "; the run starts once a program opens it"
+                  << std::endl;
+        wait_for_console_client(*console_pty);
+        options->streams.console_pty = console_pty->master;
+    }
+
     // From here on a Ctrl-C or a kill ends the run with its reports, not the process.
     const InterruptsToRun interrupts;
+    // The operator's keys one at a time; the terminal put back however the run ends (a
+    // crash of the run included), before the summary.
+    struct KeysMode {
+        explicit KeysMode(bool on) : on(on && terminal::enter_key_mode()) {}
+        ~KeysMode()
+        {
+            if (on)
+                terminal::restore();
+        }
+        bool on;
+    } keys_mode(options->streams.interactive_speed.has_value());
     if (options->gdb_port) {
         try {
             const gdb::Listener listener = gdb::listen_on_loopback(*options->gdb_port);
@@ -89,6 +116,10 @@ int main(int argc, char **argv)
     }
 
     const RunReport report = run_isolated(options->scenario, options->streams);
+    if (keys_mode.on) {
+        terminal::restore();
+        keys_mode.on = false;
+    }
     const auto nothing_tested = cli::why_nothing_was_tested(report, options->scenario);
     std::cout << cli::format_summary(report, cli::SummaryContext{options->scenario.description, options->batches_replaced,
                                                                  nothing_tested.value_or("")})

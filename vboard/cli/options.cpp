@@ -3,11 +3,13 @@
 
 #include "catalogue.h"
 #include "iss/core_model_library.h"
+#include "interactive_bench.h"
 #include "iss/image_runner.h"
 #include "listings.h"
 #include "numbers.h"
 #include "scenario_file.h"
 #include "scenario_reader.h"
+#include "terminal_keys_mode.h"
 #include "usage_error.h"
 
 #include <CLI/CLI.hpp>
@@ -56,7 +58,8 @@ Options campaign_options(const CLI::App &app, const std::optional<std::string> &
         throw UsageError("--campaign and --merge: give one of them (merge the shards' folders once each shard has run)");
     for (const char *single_run : {"--name", "--run", "--scenario", "scenario", "--json", "--transcript", "--junit", "--vcd",
                                    "--trace-bus", "--step", "--stall-s", "--gdb", "--quiet", "--timestamps",
-                                   "--trace-events", "--html"}) {
+                                   "--trace-events", "--html", "--interactive", "--speed", "--console-pty",
+                                   "--judge", "--baud", "--against"}) {
         if (app.count(single_run) != 0)
             throw UsageError(mode + ": " + single_run + " belongs to a single run; a campaign's runs take their settings " +
                              "from its file");
@@ -115,6 +118,11 @@ double interactive_speed(const std::optional<std::string> &speed, bool quiet)
         throw UsageError("--interactive: standard input and output must be a terminal, where a person plays the operator");
     if (quiet)
         throw UsageError("--interactive and --quiet: the operator needs the console to read the prompts");
+    const terminal::Size size = terminal::size();
+    if (size.rows < InteractiveBench::kMinRows || size.cols < InteractiveBench::kMinCols)
+        throw UsageError("--interactive: the terminal is " + std::to_string(size.cols) + "x" + std::to_string(size.rows) +
+                         "; the console and the panel need " + std::to_string(InteractiveBench::kMinCols) + "x" +
+                         std::to_string(InteractiveBench::kMinRows) + " or more");
     if (!speed)
         return 1;
     const auto value = parse_seconds(*speed, 1000);
@@ -330,8 +338,12 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
         std::cout << version_text(image);
         return std::nullopt;
     }
-    if (interactive)
+    if (interactive) {
         options.streams.interactive_speed = interactive_speed(speed, quiet);
+        // The person at the keyboard is the operator.
+        options.scenario.op.mode = OperatorConfig::Mode::Absent;
+        options.scenario.op.script.clear();
+    }
     else if (speed)
         throw UsageError("--speed " + *speed + ": paces an --interactive run");
     options.console_pty = console_pty;
