@@ -99,13 +99,8 @@ void summary_section(pugi::xml_node body, const RunReport &report, const std::ve
             element(row, "td", page_text(t.cause_text()), "cause");
         }
         const BatchRecord &b = report.batches[i];
-        char result[64];
-        if (b.result)
-            std::snprintf(result, sizeof result, "batch %zu: result register 0x%08X", i + 1, *b.result);
-        else
-            std::snprintf(result, sizeof result, "batch %zu: result register not written", i + 1);
         pugi::xml_node row = element(table, "tr");
-        pugi::xml_node cell = element(row, "td", result);
+        pugi::xml_node cell = element(row, "td", "batch " + std::to_string(i + 1) + ": " + result_register_text(report, b));
         cell.append_attribute("colspan") = 7;
     }
     element(section, "p", outcome_totals(report)).append_attribute("id") = "totals";

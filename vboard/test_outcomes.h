@@ -42,6 +42,10 @@ const char *outcome_word(TestOutcome::Kind kind);
 // every batch; passed and failed always, the others when some test had them.
 std::string outcome_totals(const RunReport &report);
 
+// "result register 0x80000180", "result register not written"; for a judged console
+// "result register 0x80000180 (derived from the verdicts)", since a console shows none.
+std::string result_register_text(const RunReport &report, const BatchRecord &batch);
+
 // "core stopped: REASON (WHERE)".
 std::string describe_stop(const StopRecord &stop);
 

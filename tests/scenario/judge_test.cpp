@@ -101,7 +101,7 @@ TEST_P(JudgedCatalogue, GivesTheVerdictsAndCausesOfItsVirtualRun)
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, JudgedCatalogue, ::testing::ValuesIn(catalogue_scenarios()),
-                         [](const auto &info) { return std::regex_replace(info.param, std::regex("-"), "_"); });
+                         [](const auto &row) { return std::regex_replace(row.param, std::regex("-"), "_"); });
 
 // A short console with a pass and two failures, from one virtual run.
 const vboard::RunReport &sample_run()
@@ -165,7 +165,7 @@ TEST_P(JudgedLog, GivesTheVerdictsOfTheRun)
 }
 
 INSTANTIATE_TEST_SUITE_P(Logs, JudgedLog, ::testing::ValuesIn(kShapes),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &row) { return std::string(row.param.name); });
 
 // A serial line: the console fed into a pseudo-terminal at 115200 baud, judged live from
 // its other side, gives what the file gives, with the bytes' arrival times.
@@ -239,6 +239,6 @@ TEST_P(JudgedAgainst, NamesTheFirstDifference)
 }
 
 INSTANTIATE_TEST_SUITE_P(Against, JudgedAgainst, ::testing::ValuesIn(kAgainst),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &row) { return std::string(row.param.name); });
 
 } // namespace judge_test

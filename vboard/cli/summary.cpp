@@ -95,8 +95,6 @@ std::string format_summary(const RunReport &report, const SummaryContext &contex
     const Widths widths = widths_of(outcomes);
     const std::vector<TimelineSpan> timeline = run_timeline(report);
     const char *time_word = !report.judged ? "virtual" : report.judged->arrival_times ? "arrival" : nullptr;
-    // A console shows no result register: a judged one is derived from the verdicts.
-    const char *register_note = report.judged ? " (derived from the verdicts)" : "";
     char line[512];
     for (size_t i = 0; i < report.batches.size(); ++i) {
         const BatchRecord &b = report.batches[i];
@@ -111,11 +109,7 @@ std::string format_summary(const RunReport &report, const SummaryContext &contex
                           gaps.pauses_s, gaps.pauses, gaps.pauses == 1 ? "" : "s", gaps.request_wait_s);
             out += line;
         }
-        if (b.result)
-            std::snprintf(line, sizeof line, "  result register 0x%08X%s\n", *b.result, register_note);
-        else
-            std::snprintf(line, sizeof line, "  result register not written\n");
-        out += line;
+        out += "  " + result_register_text(report, b) + "\n";
     }
     out += outcome_totals(report) + "\n";
     if (!context.no_test_note.empty())

@@ -44,12 +44,7 @@ std::string format_results(const RunReport &report)
             std::snprintf(line, sizeof line, "  %-14s %s\n", t.name.c_str(), t.result ? t.result->c_str() : "(unfinished)");
             out += line;
         }
-        if (b.result)
-            std::snprintf(line, sizeof line, "  result register 0x%08X%s\n", *b.result,
-                          report.judged ? " (derived from the verdicts)" : "");
-        else
-            std::snprintf(line, sizeof line, "  result register not written\n");
-        out += line;
+        out += "  " + result_register_text(report, b) + "\n";
     }
     if (report.stopped)
         out += describe_stop(*report.stopped) + "\n";
