@@ -193,7 +193,7 @@ private:
         if (open_) {
             TestRecord &test = report_.batches.back().tests.back();
             test.virtual_s = report_.virtual_s - test.start_s;
-            report_.stopped = StopRecord{"console ended", "the " + test.name + " test had printed no result line"};
+            report_.stopped = StopRecord{StopRecord::kConsoleEnded, "the " + test.name + " test had printed no result line"};
         }
         close_batch();
     }

@@ -49,6 +49,9 @@ struct LedWrite {
 };
 
 struct StopRecord {
+    // A judged console (console_judge.h) that ends inside a test: no core is known to have
+    // stopped, the log or the line just ends.
+    static constexpr const char *kConsoleEnded = "console ended";
     std::string reason;
     std::string where;
     int signal = 0; // for an interrupted run, the signal (SIGINT, SIGTERM) that ended it

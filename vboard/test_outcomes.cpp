@@ -120,6 +120,8 @@ std::string result_register_text(const RunReport &report, const BatchRecord &bat
 
 std::string describe_stop(const StopRecord &stop)
 {
+    if (stop.reason == StopRecord::kConsoleEnded)
+        return std::string(StopRecord::kConsoleEnded) + ": " + stop.where;
     std::string text = "core stopped: " + stop.reason;
     if (!stop.where.empty())
         text += " (" + stop.where + ")";

@@ -46,7 +46,8 @@ std::string outcome_totals(const RunReport &report);
 // "result register 0x80000180 (derived from the verdicts)", since a console shows none.
 std::string result_register_text(const RunReport &report, const BatchRecord &batch);
 
-// "core stopped: REASON (WHERE)".
+// "core stopped: REASON (WHERE)"; for a judged console that ended inside a test,
+// "console ended: WHERE".
 std::string describe_stop(const StopRecord &stop);
 
 } // namespace vboard

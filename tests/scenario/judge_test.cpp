@@ -157,7 +157,7 @@ TEST_P(JudgedLog, GivesTheVerdictsOfTheRun)
     if (GetParam().board_runs == 2) {
         const std::string second = std::regex_replace(json, std::regex("\\.json$"), "-2.json");
         const std::vector<std::string> v = verdicts(read_json(second));
-        EXPECT_EQ(v.back(), "Buttons: unfinished: core stopped: console ended (the Buttons test had printed no result line)");
+        EXPECT_EQ(v.back(), "Buttons: unfinished: console ended: the Buttons test had printed no result line");
         std::filesystem::remove(second);
     }
     std::filesystem::remove(log);
