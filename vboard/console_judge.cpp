@@ -14,7 +14,7 @@ namespace {
 // error, a line of stars, then "**   NAME - Board Test   **"; per test a banner
 // "**   NAME - Clocks Test   **" and a result line "Clocks Test PASSED!!".
 constexpr std::string_view kNameError = "Error getting board name from SC";
-constexpr std::string_view kBoardBanner = " - Board Test";
+constexpr std::string_view kBoardTitle = "Board Test";
 
 struct Line {
     size_t begin = 0; // byte offsets in the cleaned console; end after its line feed
@@ -70,7 +70,7 @@ std::optional<std::pair<std::string, std::string>> banner_parts(const std::strin
 bool is_board_banner(const std::string &text)
 {
     const auto parts = banner_parts(text);
-    return parts && parts->second == std::string(kBoardBanner.substr(3));
+    return parts && parts->second == kBoardTitle;
 }
 
 // The request bit of the test a banner names ("Clocks Test"), or 0.
@@ -124,7 +124,7 @@ private:
         if (!times_.empty() && report_.console_line_start_s.size() < RunReport::kConsoleLineTimes)
             report_.console_line_start_s.push_back(time_at(line.begin));
         const auto parts = banner_parts(line.text);
-        if (parts && parts->second == std::string(kBoardBanner.substr(3))) {
+        if (parts && parts->second == kBoardTitle) {
             report_.name_sent = parts->first;
             return;
         }
