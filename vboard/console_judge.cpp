@@ -208,6 +208,13 @@ private:
 
 } // namespace
 
+std::string judged_text(const JudgedFrom &judged)
+{
+    return "judged: the console of " + judged.source + ", " +
+           (judged.arrival_times ? "times as the bytes arrived, " : "no times in a log, ") +
+           std::to_string(judged.noise_bytes) + " noise bytes left out";
+}
+
 std::vector<RunReport> judge_console(const CapturedConsole &console)
 {
     CapturedConsole cleaned{console.source, {}, {}};

@@ -26,4 +26,8 @@ struct CapturedConsole {
 // bytes), which are left out and counted.
 std::vector<RunReport> judge_console(const CapturedConsole &console);
 
+// "judged: the console of board.log, no times in a log, 0 noise bytes left out": where a
+// judged report came from, in place of a run's virtual and wall time.
+std::string judged_text(const JudgedFrom &judged);
+
 } // namespace vboard

@@ -1,6 +1,7 @@
 // The run's HTML page, written through pugixml so nothing can come out malformed.
 #include "run_page.h"
 
+#include "console_judge.h"
 #include "failure_cause.h"
 #include "report_json.h"
 #include "test_outcomes.h"
@@ -108,7 +109,10 @@ void summary_section(pugi::xml_node body, const RunReport &report, const std::ve
         element(section, "p", "detected: " + page_text(*report.detected));
     if (report.stopped)
         element(section, "p", page_text(describe_stop(*report.stopped))).append_attribute("id") = "stop";
-    element(section, "p", "virtual time " + fixed(report.virtual_s) + " s, wall time " + fixed(report.wall_s, 3) + " s");
+    if (report.judged)
+        element(section, "p", page_text(judged_text(*report.judged)));
+    else
+        element(section, "p", "virtual time " + fixed(report.virtual_s) + " s, wall time " + fixed(report.wall_s, 3) + " s");
 }
 
 // The timeline as rows of bars over virtual time, each with its text on hover.

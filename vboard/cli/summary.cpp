@@ -1,6 +1,7 @@
 // Text summary of a run.
 #include "summary.h"
 
+#include "console_judge.h"
 #include "test_outcomes.h"
 #include "timeline.h"
 
@@ -118,12 +119,8 @@ std::string format_summary(const RunReport &report, const SummaryContext &contex
         out += "detected: " + *report.detected + "\n";
     if (report.stopped)
         out += describe_stop(*report.stopped) + "\n";
-    if (report.judged) {
-        std::snprintf(line, sizeof line, "judged: the console of %s, %s%llu noise bytes left out\n",
-                      report.judged->source.c_str(), time_word ? "times as the bytes arrived, " : "no times in a log, ",
-                      static_cast<unsigned long long>(report.judged->noise_bytes));
-        return out + line;
-    }
+    if (report.judged)
+        return out + judged_text(*report.judged) + "\n";
     std::snprintf(line, sizeof line, "virtual time %.6f s, wall time %.3f s\n", report.virtual_s, report.wall_s);
     return out + line;
 }
