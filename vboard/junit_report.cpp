@@ -191,6 +191,11 @@ std::string format_junit(const RunReport &whole_report, const Scenario &scenario
                                  "      <property name=\"request\"" + attribute("value", hex_mask(s.request, "0x%03X")) +
                                  "/>\n" + "      <property name=\"result_register\"" +
                                  attribute("value", s.result ? hex_mask(*s.result, "0x%08X") : "not written") + "/>\n";
+        if (report.judged) {
+            // A console does not show the register: the value above is the verdicts'.
+            properties += "      <property name=\"result_register_derived\" value=\"from the verdicts\"/>\n"
+                          "      <property name=\"judged_source\"" + attribute("value", report.judged->source) + "/>\n";
+        }
         if (!scenario.description.empty())
             properties += "      <property name=\"description\"" + attribute("value", scenario.description) + "/>\n";
         for (const auto &[key, value] : provenance_properties)

@@ -49,9 +49,19 @@ struct LedWrite {
 };
 
 struct StopRecord {
+    // A judged console (console_judge.h) that ends inside a test: no core is known to have
+    // stopped, the log or the line just ends.
+    static constexpr const char *kConsoleEnded = "console ended";
     std::string reason;
     std::string where;
     int signal = 0; // for an interrupted run, the signal (SIGINT, SIGTERM) that ended it
+};
+
+// For a console judged from a real board (console_judge.h) rather than a virtual run.
+struct JudgedFrom {
+    std::string source;         // the log file or serial device
+    bool arrival_times = false; // times are the bytes' arrival (a device); otherwise unknown, 0
+    uint64_t noise_bytes = 0;   // bytes the firmware never prints, left out of `console`
 };
 
 struct RunReport {
@@ -82,6 +92,9 @@ struct RunReport {
     // Each device model's state at the end of the run, under the model's own key
     // ("rtc", "flash", ...); the model writes its section (Board::power_on wires them).
     nlohmann::json devices = nlohmann::json::object();
+    // Set when the report is a board's console judged: its result registers are derived
+    // from the verdicts, and its times are arrival times or unknown.
+    std::optional<JudgedFrom> judged;
 
     // 0: no failure bit; 1: some requested test failed, or the run ended on a detected
     // line; 3: the core stopped; 128 + the

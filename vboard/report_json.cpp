@@ -71,7 +71,7 @@ nlohmann::json report_to_json(const RunReport &report)
         if (report.stopped->signal != 0)
             stopped["signal"] = report.stopped->signal;
     }
-    return {{"batches", batches},
+    nlohmann::json out = {{"batches", batches},
             {"name_sent", bytes_to_utf8(report.name_sent)},
             {"console", bytes_to_utf8(report.console)},
             {"console_left_out", report.console_left_out},
@@ -86,6 +86,13 @@ nlohmann::json report_to_json(const RunReport &report)
                                                             {"used_bytes", report.el3_stack->used_bytes}}
                                            : nlohmann::json(nullptr)},
             {"devices", report.devices}};
+    if (report.judged) {
+        out["judged"] = {{"source", report.judged->source},
+                         {"result_register", "derived from the verdicts"},
+                         {"times", report.judged->arrival_times ? "arrival" : "unknown"},
+                         {"noise_bytes", report.judged->noise_bytes}};
+    }
+    return out;
 }
 
 RunReport report_from_json(const nlohmann::json &json)

@@ -2,6 +2,8 @@
 #include "run_isolated.h"
 
 #include "console_echo.h"
+#include "console_pty.h"
+#include "interactive_bench.h"
 
 #include "board.h"
 #include "child_exit.h"
@@ -164,6 +166,11 @@ RunReport run_in_this_process(const Scenario &scenario, const RunStreams &stream
                 echo->put(byte);
             });
         }
+        if (streams.console_pty >= 0)
+            board.console_uart().on_transmit([pty = streams.console_pty](uint8_t byte) { send_to_console_pty(pty, byte); });
+        std::optional<InteractiveBench> bench;
+        if (streams.interactive_speed)
+            bench.emplace(board, *streams.interactive_speed);
         if (streams.trace_bus) {
             board.trace().set_sink(
                 [](const TraceEntry &entry) { std::fprintf(stderr, "%s\n", format_trace_entry(entry).c_str()); });
@@ -179,6 +186,7 @@ RunReport run_in_this_process(const Scenario &scenario, const RunStreams &stream
             vcd.emplace(board, vcd_file->stream());
         }
         report = board.power_on();
+        bench.reset();
         progress.reset();
         if (vcd) {
             vcd->finish();

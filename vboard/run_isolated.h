@@ -6,6 +6,7 @@
 #include "report.h"
 #include "scenario.h"
 
+#include <optional>
 #include <string>
 
 namespace vboard {
@@ -22,6 +23,12 @@ struct RunStreams {
     // time has come (vboard/progress_line.h): redrawn in place on a terminal and erased at
     // the run's end, a plain line at most every 10 s off one.
     bool progress = false;
+    // --interactive: the operator at the keyboard (operator_keyboard.h), the run paced to the
+    // wall clock, this many virtual seconds per wall second; none: a run as fast as it goes.
+    std::optional<double> interactive_speed;
+    // A pseudo-terminal's master (console_pty.h) that gets every console byte as it leaves the
+    // UART, or -1.
+    int console_pty = -1;
 };
 
 // While one lives (the CLI holds one for its whole life), SIGINT and SIGTERM do not end the

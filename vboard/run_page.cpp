@@ -1,6 +1,7 @@
 // The run's HTML page, written through pugixml so nothing can come out malformed.
 #include "run_page.h"
 
+#include "console_judge.h"
 #include "failure_cause.h"
 #include "report_json.h"
 #include "test_outcomes.h"
@@ -99,13 +100,8 @@ void summary_section(pugi::xml_node body, const RunReport &report, const std::ve
             element(row, "td", page_text(t.cause_text()), "cause");
         }
         const BatchRecord &b = report.batches[i];
-        char result[64];
-        if (b.result)
-            std::snprintf(result, sizeof result, "batch %zu: result register 0x%08X", i + 1, *b.result);
-        else
-            std::snprintf(result, sizeof result, "batch %zu: result register not written", i + 1);
         pugi::xml_node row = element(table, "tr");
-        pugi::xml_node cell = element(row, "td", result);
+        pugi::xml_node cell = element(row, "td", "batch " + std::to_string(i + 1) + ": " + result_register_text(report, b));
         cell.append_attribute("colspan") = 7;
     }
     element(section, "p", outcome_totals(report)).append_attribute("id") = "totals";
@@ -113,7 +109,10 @@ void summary_section(pugi::xml_node body, const RunReport &report, const std::ve
         element(section, "p", "detected: " + page_text(*report.detected));
     if (report.stopped)
         element(section, "p", page_text(describe_stop(*report.stopped))).append_attribute("id") = "stop";
-    element(section, "p", "virtual time " + fixed(report.virtual_s) + " s, wall time " + fixed(report.wall_s, 3) + " s");
+    if (report.judged)
+        element(section, "p", page_text(judged_text(*report.judged)));
+    else
+        element(section, "p", "virtual time " + fixed(report.virtual_s) + " s, wall time " + fixed(report.wall_s, 3) + " s");
 }
 
 // The timeline as rows of bars over virtual time, each with its text on hover.

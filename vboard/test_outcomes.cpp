@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 
 namespace vboard {
 
@@ -107,8 +108,20 @@ std::string outcome_totals(const RunReport &report)
     return line;
 }
 
+std::string result_register_text(const RunReport &report, const BatchRecord &batch)
+{
+    if (!batch.result)
+        return "result register not written";
+    char text[80];
+    std::snprintf(text, sizeof text, "result register 0x%08X%s", *batch.result,
+                  report.judged ? " (derived from the verdicts)" : "");
+    return text;
+}
+
 std::string describe_stop(const StopRecord &stop)
 {
+    if (stop.reason == StopRecord::kConsoleEnded)
+        return std::string(StopRecord::kConsoleEnded) + ": " + stop.where;
     std::string text = "core stopped: " + stop.reason;
     if (!stop.where.empty())
         text += " (" + stop.where + ")";

@@ -42,7 +42,12 @@ const char *outcome_word(TestOutcome::Kind kind);
 // every batch; passed and failed always, the others when some test had them.
 std::string outcome_totals(const RunReport &report);
 
-// "core stopped: REASON (WHERE)".
+// "result register 0x80000180", "result register not written"; for a judged console
+// "result register 0x80000180 (derived from the verdicts)", since a console shows none.
+std::string result_register_text(const RunReport &report, const BatchRecord &batch);
+
+// "core stopped: REASON (WHERE)"; for a judged console that ended inside a test,
+// "console ended: WHERE".
 std::string describe_stop(const StopRecord &stop);
 
 } // namespace vboard

@@ -128,7 +128,16 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"no-such-scenario", "scenario no-such-scenario: no such file, nor a catalogue scenario of "
                                                   "that name (tried no-such-scenario, "},
                     UsageCase{"--campaign no-such-campaign --out x", "campaign no-such-campaign: no such file, nor a "
-                                                                     "catalogue campaign of that name (tried "}),
+                                                                     "catalogue campaign of that name (tried "},
+                    UsageCase{"--speed 5", "--speed 5: paces an --interactive run"},
+                    UsageCase{"--judge /nonexistent/board.log", "--judge /nonexistent/board.log: No such file"},
+                    UsageCase{"--judge /dev/null --run 0x1", "--judge: --run belongs to a run of the virtual board"},
+                    UsageCase{"--judge " TQB710_CATALOGUE_DIR "/healthy.json --baud 115200",
+                              "--baud: sets a serial device's rate; " TQB710_CATALOGUE_DIR "/healthy.json is a file"},
+                    UsageCase{"--judge /dev/null --baud 12345", "--baud 12345: not a rate a serial port offers"},
+                    UsageCase{"--judge /dev/null --against /nonexistent/s.json",
+                              "--against /nonexistent/s.json: no approved transcript /nonexistent/s.transcript"},
+                    UsageCase{"--against healthy.json", "--against: belongs to --judge"}),
     [](const auto &param) { return "case" + std::to_string(param.index); });
 
 TEST(Cli, ScenarioAsTheArgumentRunsItAndPrintsItsDescription)
@@ -278,7 +287,8 @@ TEST(Cli, HelpListsEveryOption)
     EXPECT_EQ(r.status, 0);
     for (const char *option : {"--name", "--run", "--scenario", "--json", "--transcript", "--junit", "--trace-bus", "--step",
                                "--stall-s", "--quiet", "--progress", "--no-progress", "--list-tests", "--list-scenarios",
-                               "--version", "--campaign", "--merge", "--shard", "--jobs", "--out"})
+                               "--version", "--campaign", "--merge", "--shard", "--jobs", "--out", "--interactive",
+                               "--speed", "--console-pty", "--judge", "--baud", "--against"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     EXPECT_NE(r.out.find("--run MASK "), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("--run MASK ..."), std::string::npos) << "each --run takes one mask";

@@ -3,11 +3,13 @@
 
 #include "catalogue.h"
 #include "iss/core_model_library.h"
+#include "interactive_bench.h"
 #include "iss/image_runner.h"
 #include "listings.h"
 #include "numbers.h"
 #include "scenario_file.h"
 #include "scenario_reader.h"
+#include "terminal_keys_mode.h"
 #include "usage_error.h"
 
 #include <CLI/CLI.hpp>
@@ -56,7 +58,8 @@ Options campaign_options(const CLI::App &app, const std::optional<std::string> &
         throw UsageError("--campaign and --merge: give one of them (merge the shards' folders once each shard has run)");
     for (const char *single_run : {"--name", "--run", "--scenario", "scenario", "--json", "--transcript", "--junit", "--vcd",
                                    "--trace-bus", "--step", "--stall-s", "--gdb", "--quiet", "--timestamps",
-                                   "--trace-events", "--html"}) {
+                                   "--trace-events", "--html", "--interactive", "--speed", "--console-pty",
+                                   "--judge", "--baud", "--against"}) {
         if (app.count(single_run) != 0)
             throw UsageError(mode + ": " + single_run + " belongs to a single run; a campaign's runs take their settings " +
                              "from its file");
@@ -90,6 +93,42 @@ Options campaign_options(const CLI::App &app, const std::optional<std::string> &
     }
     options.campaign = std::move(c);
     return options;
+}
+
+// --judge: the report files and --quiet, and none of a run's own options.
+JudgeOptions judge_options(const CLI::App &app, const std::string &source, const std::optional<std::string> &baud,
+                      const std::optional<std::string> &against)
+{
+    for (const char *run_only : {"--name", "--run", "--scenario", "scenario", "--vcd", "--trace-bus", "--step",
+                                 "--stall-s", "--image", "--gdb", "--timestamps", "--interactive", "--speed",
+                                 "--console-pty", "--out", "--jobs", "--shard"}) {
+        if (app.count(run_only) != 0)
+            throw UsageError(std::string("--judge: ") + run_only + " belongs to a run of the virtual board");
+    }
+    JudgeOptions judge{source, std::nullopt, against};
+    if (baud)
+        judge.baud = number_option("--baud", *baud, 4'000'000);
+    return judge;
+}
+
+// --interactive: a person at a terminal, the console beside the panel.
+double interactive_speed(const std::optional<std::string> &speed, bool quiet)
+{
+    if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO))
+        throw UsageError("--interactive: standard input and output must be a terminal, where a person plays the operator");
+    if (quiet)
+        throw UsageError("--interactive and --quiet: the operator needs the console to read the prompts");
+    const terminal::Size size = terminal::size();
+    if (size.rows < InteractiveBench::kMinRows || size.cols < InteractiveBench::kMinCols)
+        throw UsageError("--interactive: the terminal is " + std::to_string(size.cols) + "x" + std::to_string(size.rows) +
+                         "; the console and the panel need " + std::to_string(InteractiveBench::kMinCols) + "x" +
+                         std::to_string(InteractiveBench::kMinRows) + " or more");
+    if (!speed)
+        return 1;
+    const auto value = parse_seconds(*speed, 1000);
+    if (!value || *value < 0.5)
+        throw UsageError("--speed " + *speed + ": not a speed from 0.5 to 1000 (virtual seconds per wall second)");
+    return *value;
 }
 
 } // namespace
@@ -129,6 +168,12 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
     std::optional<std::string> out_folder;
     std::optional<std::string> jobs;
     std::optional<std::string> shard;
+    std::optional<std::string> judge_source;
+    std::optional<std::string> baud;
+    std::optional<std::string> against;
+    bool interactive = false;
+    std::optional<std::string> speed;
+    bool console_pty = false;
     app.add_option("--name", name, "board name the SC sends (default TQB710)")->type_name("NAME");
     // One mask per --run, so that a scenario argument after it is not taken for a mask.
     app.add_option("--run", runs,
@@ -197,6 +242,24 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
         ->type_name("DIR ...")
         ->expected(1, 100000);
 
+    app.add_flag("--interactive", interactive,
+                 "play the operator at the keyboard: the run paced to the wall clock, a panel of LEDs, DIP switches, "
+                 "buttons and the prompt at the foot of the terminal, keys for SW7 and SW6 and the switches "
+                 "(needs a terminal)");
+    app.add_option("--speed", speed, "with --interactive: virtual seconds per wall second (default 1; 0.5 to 1000)")
+        ->type_name("X");
+    app.add_flag("--console-pty", console_pty,
+                 "offer the console on a pseudo-terminal for picocom, minicom or screen; its path is printed, and the "
+                 "run starts once a program opens it");
+    app.add_option("--judge", judge_source,
+                   "judge a real board's console instead of running: a log file, or a serial device read live "
+                   "(/dev/ttyUSB0) until it hangs up or Ctrl-C; the same summary and report files as a run")
+        ->type_name("FILE|DEVICE");
+    app.add_option("--baud", baud, "with --judge DEVICE: its rate (default 115200), 8N1")->type_name("RATE");
+    app.add_option("--against", against,
+                   "with --judge: compare the console with this scenario's approved transcript (NAME.transcript "
+                   "beside it) and print the first difference; exit 1 when they differ")
+        ->type_name("SCENARIO");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &) {
@@ -218,6 +281,12 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
 
     if (campaign_file || !merge_folders.empty())
         return campaign_options(app, campaign_file, merge_folders, out_folder, jobs, shard, image, progress, no_progress);
+    const std::optional<JudgeOptions> judge =
+        judge_source ? std::optional(judge_options(app, *judge_source, baud, against)) : std::nullopt;
+    for (const char *judge_only : {"--baud", "--against"}) {
+        if (!judge && app.count(judge_only) != 0)
+            throw UsageError(std::string(judge_only) + ": belongs to --judge");
+    }
     for (const char *campaign_only : {"--out", "--jobs", "--shard"}) {
         if (app.count(campaign_only) != 0)
             throw UsageError(std::string(campaign_only) + ": belongs to --campaign or --merge");
@@ -269,6 +338,16 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
         std::cout << version_text(image);
         return std::nullopt;
     }
+    if (interactive) {
+        options.streams.interactive_speed = interactive_speed(speed, quiet);
+        // The person at the keyboard is the operator.
+        options.scenario.op.mode = OperatorConfig::Mode::Absent;
+        options.scenario.op.script.clear();
+    }
+    else if (speed)
+        throw UsageError("--speed " + *speed + ": paces an --interactive run");
+    options.console_pty = console_pty;
+    options.judge = judge;
     options.json_path = json_path;
     options.transcript_path = transcript_path;
     options.junit_path = junit_path;
@@ -278,7 +357,8 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
     options.streams.echo_console = !quiet;
     options.streams.timestamps = timestamps;
     options.streams.trace_bus = trace_bus;
-    options.streams.progress = progress || (!no_progress && ::isatty(STDERR_FILENO));
+    // The panel shows how far an interactive run has come.
+    options.streams.progress = !interactive && (progress || (!no_progress && ::isatty(STDERR_FILENO)));
     if (vcd_path) {
         if (vcd_path->empty())
             throw UsageError("--vcd: needs a file name");

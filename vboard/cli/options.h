@@ -21,6 +21,13 @@ struct CampaignOptions {
     campaign::RunOptions run;
 };
 
+// --judge SOURCE: a board's console judged instead of a run.
+struct JudgeOptions {
+    std::string source;                // a log file or a serial device
+    std::optional<unsigned long> baud; // --baud, for a device (default 115200)
+    std::optional<std::string> against; // --against: the scenario whose approved console it should match
+};
+
 struct Options {
     Scenario scenario;
     RunStreams streams;
@@ -33,6 +40,8 @@ struct Options {
     bool batches_replaced = false; // --run replaced the scenario file's batches
     std::optional<uint16_t> gdb_port; // --gdb: serve GDB's remote protocol on this port
     std::optional<CampaignOptions> campaign; // a campaign or a merge instead of a run
+    std::optional<JudgeOptions> judge;       // a board's console judged instead of a run
+    bool console_pty = false;                // --console-pty: the console on a pseudo-terminal too
 };
 
 // Parses the arguments: the scenario file (given with --scenario or as the one positional

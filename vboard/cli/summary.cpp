@@ -1,6 +1,7 @@
 // Text summary of a run.
 #include "summary.h"
 
+#include "console_judge.h"
 #include "test_outcomes.h"
 #include "timeline.h"
 
@@ -60,13 +61,18 @@ Widths widths_of(const std::vector<std::vector<TestOutcome>> &batches)
     return w;
 }
 
-std::string test_line(const TestOutcome &t, const Widths &w)
+// `time_word`: "virtual", "arrival" for a console judged as it arrived, none for a log
+// without times.
+std::string test_line(const TestOutcome &t, const Widths &w, const char *time_word)
 {
     std::string line = "  " + pad_right(t.name, w.name) + " ";
     if (t.kind == TestOutcome::Kind::NotRun)
         return line + result_column(t.kind) + "\n";
-    line += pad_right(result_column(t.kind), w.result) + " " + pad_left(fixed(t.virtual_s), w.duration) + " s virtual";
-    if (t.start_s)
+    if (!time_word)
+        line += result_column(t.kind);
+    else
+        line += pad_right(result_column(t.kind), w.result) + " " + pad_left(fixed(t.virtual_s), w.duration) + " s " + time_word;
+    if (time_word && t.start_s)
         line += ", from " + pad_left(fixed(*t.start_s), w.start) + " s";
     line += "\n";
     const std::string cause = t.cause_text();
@@ -89,6 +95,7 @@ std::string format_summary(const RunReport &report, const SummaryContext &contex
         outcomes.push_back(test_outcomes(report, b));
     const Widths widths = widths_of(outcomes);
     const std::vector<TimelineSpan> timeline = run_timeline(report);
+    const char *time_word = !report.judged ? "virtual" : report.judged->arrival_times ? "arrival" : nullptr;
     char line[512];
     for (size_t i = 0; i < report.batches.size(); ++i) {
         const BatchRecord &b = report.batches[i];
@@ -96,18 +103,14 @@ std::string format_summary(const RunReport &report, const SummaryContext &contex
                       b.reached() ? "" : " (never requested: the run ended first)");
         out += line;
         for (const TestOutcome &t : outcomes[i])
-            out += test_line(t, widths);
-        if (b.start_s && !b.tests.empty()) {
+            out += test_line(t, widths, time_word);
+        if (time_word && b.start_s && !b.tests.empty()) {
             const BatchGaps gaps = batch_gaps(timeline, i + 1);
             std::snprintf(line, sizeof line, "  pauses: %.6f s after %zu test%s, %.6f s waiting for the request\n",
                           gaps.pauses_s, gaps.pauses, gaps.pauses == 1 ? "" : "s", gaps.request_wait_s);
             out += line;
         }
-        if (b.result)
-            std::snprintf(line, sizeof line, "  result register 0x%08X\n", *b.result);
-        else
-            std::snprintf(line, sizeof line, "  result register not written\n");
-        out += line;
+        out += "  " + result_register_text(report, b) + "\n";
     }
     out += outcome_totals(report) + "\n";
     if (!context.no_test_note.empty())
@@ -116,6 +119,8 @@ std::string format_summary(const RunReport &report, const SummaryContext &contex
         out += "detected: " + *report.detected + "\n";
     if (report.stopped)
         out += describe_stop(*report.stopped) + "\n";
+    if (report.judged)
+        return out + judged_text(*report.judged) + "\n";
     std::snprintf(line, sizeof line, "virtual time %.6f s, wall time %.3f s\n", report.virtual_s, report.wall_s);
     return out + line;
 }

@@ -44,11 +44,7 @@ std::string format_results(const RunReport &report)
             std::snprintf(line, sizeof line, "  %-14s %s\n", t.name.c_str(), t.result ? t.result->c_str() : "(unfinished)");
             out += line;
         }
-        if (b.result)
-            std::snprintf(line, sizeof line, "  result register 0x%08X\n", *b.result);
-        else
-            std::snprintf(line, sizeof line, "  result register not written\n");
-        out += line;
+        out += "  " + result_register_text(report, b) + "\n";
     }
     if (report.stopped)
         out += describe_stop(*report.stopped) + "\n";
@@ -59,23 +55,26 @@ std::string format_results(const RunReport &report)
 
 std::string transcript_header(const Provenance &provenance) { return provenance.to_lines("# "); }
 
+std::vector<std::string> escaped_console_lines(const std::string &console)
+{
+    std::vector<std::string> lines;
+    bool line_open = false;
+    for (const char c : console) {
+        if (!line_open) {
+            lines.emplace_back();
+            line_open = true;
+        }
+        append_escaped(lines.back(), static_cast<unsigned char>(c));
+        line_open = c != '\n';
+    }
+    return lines;
+}
+
 std::string format_transcript(const RunReport &report)
 {
     std::string out = "console:\n";
-    bool line_open = false;
-    for (const char c : report.console) {
-        if (!line_open) {
-            out += "| ";
-            line_open = true;
-        }
-        append_escaped(out, static_cast<unsigned char>(c));
-        if (c == '\n') {
-            out += "\n";
-            line_open = false;
-        }
-    }
-    if (line_open)
-        out += "\n";
+    for (const std::string &line : escaped_console_lines(report.console))
+        out += "| " + line + "\n";
     return out + format_results(report);
 }
 

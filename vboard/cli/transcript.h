@@ -8,6 +8,7 @@
 #include "report.h"
 
 #include <string>
+#include <vector>
 
 namespace vboard::cli {
 
@@ -15,6 +16,9 @@ namespace vboard::cli {
 // and non-ASCII bytes escaped ("\r", "\n", "\t", "\\", "\xHH"), so that a diff of two
 // transcripts shows each changed console line and every byte of it stays visible.
 std::string format_transcript(const RunReport &report);
+
+// The console's lines as the transcript writes them, escaped, without the "| ".
+std::vector<std::string> escaped_console_lines(const std::string &console);
 
 // What produced the transcript, as lines starting "# " that go before it; the catalogue
 // leaves them out when it compares, since they change with every commit.

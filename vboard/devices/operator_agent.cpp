@@ -87,6 +87,38 @@ void OperatorAgent::press(uint32_t buttons, double hold_s)
     clock_.schedule_at(until, [this] { release_due(); });
 }
 
+void OperatorAgent::hold(uint32_t buttons)
+{
+    for (size_t b = 0; b < held_until_.size(); ++b) {
+        if (buttons & (1U << b))
+            held_until_[b] = kHeld;
+    }
+    pressed_ |= buttons;
+    panel_.buttons.drive_inputs(1, pressed_);
+    if (activity_)
+        activity_->end_open("operator prompt");
+}
+
+void OperatorAgent::release(uint32_t buttons)
+{
+    for (size_t b = 0; b < held_until_.size(); ++b) {
+        if ((buttons & (1U << b)) && held_until_[b] == kHeld) {
+            held_until_[b] = clock_.now();
+            if (activity_)
+                activity_->span("operator", "released " + panel_.labels[b], clock_.now(), clock_.now());
+        }
+    }
+    release_due();
+}
+
+uint32_t OperatorAgent::held() const
+{
+    uint32_t buttons = 0;
+    for (size_t b = 0; b < held_until_.size(); ++b)
+        buttons |= held_until_[b] == kHeld ? 1U << b : 0;
+    return buttons;
+}
+
 // A button pressed again while held stays down until its last press ends.
 void OperatorAgent::release_due()
 {
@@ -118,9 +150,16 @@ void OperatorAgent::on_console_line(std::string_view line)
 {
     const bool button_prompt = line.substr(0, kButtonPrompt.size()) == kButtonPrompt;
     const bool switches_prompt = line.substr(0, kSwitchesStart.size()) == kSwitchesStart;
+    const std::string text(line.substr(0, line.find_last_not_of("\r\n") + 1));
+    if (button_prompt || switches_prompt) {
+        waiting_prompt_ = text;
+        prompt_since_s_ = clock_.seconds();
+    } else if (!text.empty()) {
+        waiting_prompt_.clear();
+    }
     if (activity_) {
         if (button_prompt || switches_prompt)
-            activity_->begin("operator prompt", std::string(line.substr(0, line.find_last_not_of("\r\n") + 1)));
+            activity_->begin("operator prompt", text);
         else if (line.find_first_not_of("\r\n") != std::string_view::npos)
             activity_->end_open("operator prompt");
     }

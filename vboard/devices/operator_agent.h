@@ -57,11 +57,24 @@ public:
     // not there.
     OperatorAgent(VirtualClock &clock, ConsoleLines &console, Panel panel, OperatorConfig settings);
 
-    // Test-side handle: moves made now, whatever the mode.
+    // Test-side handle, and the keyboard's (operator_keyboard.h): moves made now, whatever
+    // the mode.
     void press(uint32_t buttons, double hold_s);
+    // Buttons held down until released, for a hand that keeps them pressed across a prompt.
+    void hold(uint32_t buttons);
+    void release(uint32_t buttons);
     void set_switches(uint32_t positions);
     uint32_t pressed() const { return pressed_; }
+    uint32_t held() const;
     uint32_t switches() const { return panel_.switches.inputs(1); }
+    const std::vector<std::string> &labels() const { return panel_.labels; }
+    unsigned switch_count() const { return panel_.switch_count; }
+
+    // The prompt the firmware has put to the operator and waits on (a button prompt, the DIP
+    // switches' start), with the virtual seconds at which it came; empty once another line
+    // with text has come.
+    const std::string &waiting_prompt() const { return waiting_prompt_; }
+    double prompt_since_s() const { return prompt_since_s_; }
 
     // Bits of the buttons with these labels; throws std::invalid_argument for another label.
     uint32_t button_mask(const std::vector<std::string> &labels) const;
@@ -83,7 +96,10 @@ private:
     Panel panel_;
     OperatorConfig settings_;
     uint32_t pressed_ = 0;
-    std::vector<uint64_t> held_until_; // per button, the time its last press ends
+    std::vector<uint64_t> held_until_; // per button, the time its last press ends; kHeld: until released
+    static constexpr uint64_t kHeld = UINT64_MAX;
+    std::string waiting_prompt_;
+    double prompt_since_s_ = 0;
 };
 
 } // namespace vboard

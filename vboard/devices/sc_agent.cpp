@@ -169,22 +169,29 @@ void ScAgent::on_firmware_write(uint64_t offset, uint32_t before, uint32_t after
     }
 }
 
+std::optional<std::string> ScAgent::result_in_line(std::string_view line, const std::string &test_name)
+{
+    const std::string prefix = test_name + " Test ";
+    if (line.substr(0, prefix.size()) != prefix)
+        return std::nullopt;
+    for (const char *word : kResultWords) {
+        if (line.substr(prefix.size()) == std::string(word) + "!!")
+            return word;
+    }
+    return std::nullopt;
+}
+
 void ScAgent::on_console_line(std::string_view line)
 {
     if (!test_open_)
         return;
     TestRecord &test = batches_.back().tests.back();
-    const std::string prefix = test.name + " Test ";
-    if (line.substr(0, prefix.size()) != prefix)
-        return;
-    for (const char *word : kResultWords) {
-        if (line.substr(prefix.size()) == std::string(word) + "!!") {
-            test.result = word;
-            close_test_times(test);
-            test.console_end = console_.bytes_fed();
-            test_open_ = false;
-            tell_test_under_way("");
-        }
+    if (const auto result = result_in_line(line, test.name)) {
+        test.result = *result;
+        close_test_times(test);
+        test.console_end = console_.bytes_fed();
+        test_open_ = false;
+        tell_test_under_way("");
     }
 }
 

@@ -16,6 +16,8 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -50,6 +52,9 @@ public:
     static std::string test_name(uint32_t bit);
     // Whether a test answers this request bit.
     static bool names_a_test(uint32_t bit);
+    // The result word ("PASSED", "COMPLETED", "FAILED") if `line` (carriage returns dropped)
+    // is the executive's result line for `test_name`.
+    static std::optional<std::string> result_in_line(std::string_view line, const std::string &test_name);
 
     // `uart`: the console UART whose lines `console` cuts; a test's part of the console
     // starts where the firmware's next byte into the UART will stand.

@@ -1,0 +1,244 @@
+// tqb710-sim --judge: a real board's console judged by the same rules as a virtual run. A
+// virtual run's console, judged back, gives its verdicts and causes, however a capture has
+// dressed it up (carriage returns, a boot loader's lines, noise) and whether it comes from a
+// file or a serial line at 115200 baud; --against names the first line that differs.
+#include "scenario_file.h"
+#include "cli_run.h"
+#include "console_judge.h"
+#include "scenario_run.h"
+#include "spawned_sim.h"
+#include "temp_files.h"
+#include "test_outcomes.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace judge_test {
+
+using namespace std::chrono_literals;
+
+// Each test that ran, in order, as "Name: outcome: cause".
+std::vector<std::string> verdicts(const vboard::RunReport &report)
+{
+    std::vector<std::string> out;
+    for (const vboard::BatchRecord &b : report.batches) {
+        for (const vboard::TestOutcome &t : vboard::test_outcomes(report, b)) {
+            if (t.kind != vboard::TestOutcome::Kind::NotRun)
+                out.push_back(t.name + ": " + vboard::outcome_word(t.kind) + ": " + t.cause_text());
+        }
+    }
+    return out;
+}
+
+// The failure bits of every result register written.
+uint32_t failure_bits(const vboard::RunReport &report)
+{
+    uint32_t bits = 0;
+    for (const vboard::BatchRecord &b : report.batches)
+        bits |= b.result.value_or(0) & 0x7FFFFFFFU;
+    return bits;
+}
+
+// The same from a --json report.
+std::vector<std::string> verdicts(const nlohmann::json &report)
+{
+    std::vector<std::string> out;
+    for (const auto &b : report.at("batches")) {
+        for (const auto &t : b.at("tests")) {
+            std::string cause;
+            for (const auto &line : t.at("cause"))
+                cause += (cause.empty() ? "" : "; ") + line.get<std::string>();
+            out.push_back(t.at("name").get<std::string>() + ": " + t.at("outcome").get<std::string>() + ": " + cause);
+        }
+    }
+    return out;
+}
+
+nlohmann::json read_json(const std::string &path)
+{
+    std::ifstream in(path);
+    return nlohmann::json::parse(in);
+}
+
+std::vector<std::string> catalogue_scenarios()
+{
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(TQB710_CATALOGUE_DIR)) {
+        if (entry.path().extension() == ".json")
+            names.push_back(entry.path().stem().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class JudgedCatalogue : public ::testing::TestWithParam<std::string> {};
+
+// Every catalogue scenario: its console, judged, gives the verdicts and causes of its
+// virtual run, and a derived result register with the same failure bits. A test the core
+// stopped in is unfinished in both; its cause differs (the stop is not on the console).
+TEST_P(JudgedCatalogue, GivesTheVerdictsAndCausesOfItsVirtualRun)
+{
+    const vboard::RunReport run = run_scenario(vboard::load_scenario_file(
+        std::string(TQB710_CATALOGUE_DIR) + "/" + GetParam() + ".json"));
+    const std::vector<vboard::RunReport> judged = vboard::judge_console({GetParam(), run.console, {}});
+    ASSERT_EQ(judged.size(), 1U);
+    std::vector<std::string> want = verdicts(run);
+    std::vector<std::string> got = verdicts(judged[0]);
+    if (run.stopped && !want.empty() && want.back().find(": unfinished: ") != std::string::npos) {
+        want.back().erase(want.back().find(": unfinished: ") + 13);
+        ASSERT_FALSE(got.empty());
+        got.back().erase(std::min(got.back().size(), got.back().find(": unfinished: ") + 13));
+    }
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(failure_bits(judged[0]), failure_bits(run));
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, JudgedCatalogue, ::testing::ValuesIn(catalogue_scenarios()),
+                         [](const auto &row) { return std::regex_replace(row.param, std::regex("-"), "_"); });
+
+// A short console with a pass and two failures, from one virtual run.
+const vboard::RunReport &sample_run()
+{
+    static const vboard::RunReport run =
+        run_scenario(vboard::load_scenario_file(std::string(TQB710_CATALOGUE_DIR) + "/operator-absent.json"));
+    return run;
+}
+
+std::string with_crlf(const std::string &console) { return std::regex_replace(console, std::regex("\n"), "\r\n"); }
+
+struct LogShape {
+    const char *name;
+    std::string (*dress)(const std::string &console);
+    size_t board_runs;
+};
+
+std::ostream &operator<<(std::ostream &out, const LogShape &shape) { return out << shape.name; }
+
+const LogShape kShapes[] = {
+    {"as_sent", [](const std::string &c) { return c; }, 1},
+    {"crlf_after_a_boot_loader",
+     [](const std::string &c) {
+         return with_crlf("U-Boot SPL 2024.01 (Mar 15 2024)\nTrying to boot from SPI\n** Board Test ... **\n" + c);
+     },
+     1},
+    {"noise_bytes",
+     [](const std::string &c) {
+         std::string noisy = std::string("\x00\xFF\xFE", 3) + c;
+         for (size_t at = noisy.size() / 3; at < noisy.size(); at += noisy.size() / 3)
+             noisy.insert(at, std::string("\x00\x1B\xFF", 3));
+         return noisy;
+     },
+     1},
+    {"two_runs_the_second_cut_short",
+     [](const std::string &c) { return c + "\r\nresetting\r\n" + c.substr(0, c.find("Button press timeout") + 10); },
+     2},
+};
+
+class JudgedLog : public ::testing::TestWithParam<LogShape> {};
+
+// The log through the CLI, as a board engineer judges it: each board run's JSON gives the
+// virtual run's verdicts and causes; a run cut short leaves its last test unfinished.
+TEST_P(JudgedLog, GivesTheVerdictsOfTheRun)
+{
+    const std::string log = write_temp_file(std::string(GetParam().name) + ".log", GetParam().dress(sample_run().console));
+    const std::string json = temp_path(std::string(GetParam().name) + "-judged.json");
+    const CliResult r = run_cli("--judge " + log + " --json " + json);
+    EXPECT_EQ(r.status, GetParam().board_runs == 1 ? 1 : 3) << r.out;
+    EXPECT_NE(r.out.find("result register 0x80000180 (derived from the verdicts)"), std::string::npos) << r.out;
+    EXPECT_EQ(verdicts(read_json(json)), verdicts(sample_run()));
+    EXPECT_EQ(read_json(json).at("judged").at("result_register"), "derived from the verdicts");
+    if (GetParam().board_runs == 2) {
+        const std::string second = std::regex_replace(json, std::regex("\\.json$"), "-2.json");
+        const std::vector<std::string> v = verdicts(read_json(second));
+        EXPECT_EQ(v.back(), "Buttons: unfinished: console ended: the Buttons test had printed no result line");
+        std::filesystem::remove(second);
+    }
+    std::filesystem::remove(log);
+    std::filesystem::remove(json);
+}
+
+INSTANTIATE_TEST_SUITE_P(Logs, JudgedLog, ::testing::ValuesIn(kShapes),
+                         [](const auto &row) { return std::string(row.param.name); });
+
+// A serial line: the console fed into a pseudo-terminal at 115200 baud, judged live from
+// its other side, gives what the file gives, with the bytes' arrival times.
+TEST(JudgedSerialLine, GivesWhatTheFileGivesWithArrivalTimes)
+{
+    int master = -1;
+    int slave = -1;
+    char path[128];
+    ASSERT_EQ(openpty(&master, &slave, path, nullptr, nullptr), 0);
+    // Only this side holds the line: its close is the hang-up the judge reads to.
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(slave, F_SETFD, FD_CLOEXEC);
+    const std::string json = temp_path("serial-judged.json");
+    Spawned sim = spawn_sim({"--quiet", "--judge", path, "--baud", "115200", "--json", json}, false);
+    std::string out;
+    ASSERT_TRUE(read_until(sim.out, out, "judging the console on", 10s)) << out;
+    close(slave);
+    const std::string &console = sample_run().console;
+    constexpr size_t kChunk = 64; // 64 bytes at 115200 baud, 8N1: 5.6 ms
+    for (size_t at = 0; at < console.size(); at += kChunk) {
+        const std::string chunk = console.substr(at, kChunk);
+        ASSERT_EQ(write(master, chunk.data(), chunk.size()), static_cast<ssize_t>(chunk.size()));
+        std::this_thread::sleep_for(std::chrono::microseconds(chunk.size() * 10 * 1'000'000 / 115200));
+    }
+    tcdrain(master);
+    std::this_thread::sleep_for(100ms); // the last bytes read before the line hangs up
+    close(master);
+    read_until(sim.out, out, "", 10s);
+    EXPECT_EQ(wait_for_exit(sim.pid, 10s), 1) << out;
+    const nlohmann::json report = read_json(json);
+    EXPECT_EQ(verdicts(report), verdicts(sample_run()));
+    EXPECT_EQ(report.at("judged").at("times"), "arrival");
+    const auto &starts = report.at("console_line_start_s");
+    EXPECT_GT(starts.back().get<double>(), starts.front().get<double>());
+    std::filesystem::remove(json);
+}
+
+struct AgainstCase {
+    const char *name;
+    std::string (*change)(const std::string &console);
+    bool differs;
+    int status; // 1 for the two failed tests, 3 for a console that ends inside a test
+    const char *says;
+};
+
+std::ostream &operator<<(std::ostream &out, const AgainstCase &c) { return out << c.name; }
+
+const AgainstCase kAgainst[] = {
+    {"the_same_console_captured_with_crlf", [](const std::string &c) { return "boot loader\n" + with_crlf(c); }, false,
+     1, "the console matches "},
+    {"a_changed_line",
+     [](const std::string &c) { return std::regex_replace(c, std::regex("Button read timeout"), "Button read late"); },
+     true, 1, "  approved: Button read timeout\\n\n  board:    Button read late\\n\n"},
+    {"a_console_cut_short", [](const std::string &c) { return c.substr(0, c.find("Button press timeout")); }, true, 3,
+     "  board:    (nothing: the board's console has ended)\n"},
+};
+
+class JudgedAgainst : public ::testing::TestWithParam<AgainstCase> {};
+
+// --against holds the console against the scenario's approved transcript: a match says so,
+// a difference names its first line, approved and board side by side, and exits 1.
+TEST_P(JudgedAgainst, NamesTheFirstDifference)
+{
+    const std::string log = write_temp_file(std::string(GetParam().name) + ".log", GetParam().change(sample_run().console));
+    const CliResult r =
+        run_cli("--quiet --judge " + log + " --against " + std::string(TQB710_CATALOGUE_DIR) + "/operator-absent.json");
+    EXPECT_EQ(r.status, GetParam().status) << r.out;
+    EXPECT_NE(r.out.find(GetParam().says), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("differs") != std::string::npos, GetParam().differs) << r.out;
+    std::filesystem::remove(log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Against, JudgedAgainst, ::testing::ValuesIn(kAgainst),
+                         [](const auto &row) { return std::string(row.param.name); });
+
+} // namespace judge_test
