@@ -2,6 +2,7 @@
 // interrupted run still writes whole reports and says so, and a long run on a terminal
 // shows a progress line that is gone before the summary.
 #include "firmware_image.h"
+#include "spawned_sim.h"
 #include "temp_files.h"
 
 #include <gtest/gtest.h>
@@ -28,77 +29,11 @@ namespace cli_lifecycle_test {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using namespace spawned_sim;
 
 // A run that takes minutes of wall time: nobody presses a button, and each read of the
 // counter moves time by one count, so the 60 s button wait is billions of reads.
 const std::string kEndlessRun = R"({"operator": {"mode": "absent"}, "step_counts": 1, "stall_s": 0, "batches": ["0x80"]})";
-
-struct Spawned {
-    pid_t pid = -1;
-    int out = -1; // standard output and error together: a pipe, or a terminal's master side
-};
-
-Spawned spawn_sim(const std::vector<std::string> &args, bool on_terminal)
-{
-    std::vector<char *> argv{const_cast<char *>(TQB710_SIM)};
-    for (const std::string &a : args)
-        argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    Spawned s;
-    if (on_terminal) {
-        s.pid = forkpty(&s.out, nullptr, nullptr, nullptr);
-    } else {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return s;
-        s.pid = fork();
-        if (s.pid == 0) {
-            dup2(fds[1], STDOUT_FILENO);
-            dup2(fds[1], STDERR_FILENO);
-        }
-        close(fds[1]);
-        s.out = fds[0];
-    }
-    if (s.pid == 0) {
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    return s;
-}
-
-// Reads `fd` until `wanted` has come or `limit` has passed; what came is appended to `text`.
-bool read_until(int fd, std::string &text, const std::string &wanted, Clock::duration limit)
-{
-    const auto end = Clock::now() + limit;
-    while (wanted.empty() || text.find(wanted) == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-        if (left <= 0)
-            return wanted.empty();
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(left)) <= 0)
-            continue;
-        char chunk[4096];
-        const ssize_t n = read(fd, chunk, sizeof chunk);
-        if (n <= 0)
-            return wanted.empty();
-        text.append(chunk, static_cast<size_t>(n));
-    }
-    return true;
-}
-
-// The exit status of `pid` once it has ended within `limit`, else -1.
-int wait_for_exit(pid_t pid, Clock::duration limit)
-{
-    const auto end = Clock::now() + limit;
-    while (Clock::now() < end) {
-        int status = 0;
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        std::this_thread::sleep_for(10ms);
-    }
-    return -1;
-}
 
 // The one child process of `pid` (the run it forked), once it has one.
 pid_t child_of(pid_t pid)
