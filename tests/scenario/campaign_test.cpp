@@ -156,7 +156,8 @@ TEST(Campaign, OnePathIsARowAndAbbreviatedValuesHaveALegend)
     }
     EXPECT_EQ(labels, (std::vector<std::string>{"program_ignored", "controller_never_idle", "dma_stuck 3"}));
     EXPECT_EQ(letters, (std::vector<std::string>{"F", "F", "P"}));
-    const pugi::xml_node legend = grids.find_child_by_attribute("table", "data-axis", "ospi.faults");
+    const pugi::xml_node legend = page.child("html").child("body").find_child_by_attribute("section", "id", "values")
+                                      .find_child_by_attribute("table", "data-axis", "ospi.faults");
     EXPECT_STREQ(legend.last_child().last_child().text().get(), R"([{"kind":"dma_stuck","nth":3}])");
 }
 

@@ -62,6 +62,7 @@ table.plain td, table.plain th { border: 1px solid #bbb; padding: 2px 8px; text-
 td.n { text-align: right; font-variant-numeric: tabular-nums; }
 .banner { border: 2px solid #D55E00; background: #fff3e6; padding: 0.5em 1em; font-weight: bold; }
 .holds { color: #005a8c; }
+.unchecked { color: #666; }
 .broken { color: #a33a00; font-weight: bold; }
 .statement { color: #555; font-size: 90%; }
 ul.breaches { margin: 0.2em 0 0.2em 1.2em; padding: 0; }
@@ -766,11 +767,20 @@ void grids_section(pugi::xml_node body, const PageData &d)
         }
     }
 
-    // The full values behind abbreviated labels.
+}
+
+// The full values behind abbreviated labels.
+void values_section(pugi::xml_node body, const PageData &d)
+{
+    if (std::none_of(d.axes.begin(), d.axes.end(), [](const Axis &a) { return a.abbreviated; }))
+        return;
+    pugi::xml_node section = element(body, "section");
+    attribute(section, "id", "values");
+    element(section, "h2", "The values in full");
     for (const Axis &a : d.axes) {
         if (!a.abbreviated)
             continue;
-        pugi::xml_node h = element(section, "h3", "The values of " + a.name);
+        pugi::xml_node h = element(section, "h3", a.name + ": " + a.path);
         attribute(h, "class", "values-legend");
         pugi::xml_node table = element(section, "table", {}, "plain values");
         attribute(table, "data-axis", a.path);
@@ -820,14 +830,16 @@ void expectations_section(pugi::xml_node body, const ojson &definition, const st
     if (checks.empty())
         return;
     const size_t broken = static_cast<size_t>(std::count_if(checks.begin(), checks.end(), [](const auto &c) { return !c.holds(); }));
+    const size_t unchecked = static_cast<size_t>(std::count_if(checks.begin(), checks.end(), [](const auto &c) { return c.checked == 0; }));
     pugi::xml_node section = element(body, "section");
     attribute(section, "id", "expectations");
     element(section, "h2", "Expectations");
-    element(section, "p",
-            broken == 0 ? "Every expectation holds (" + std::to_string(checks.size()) + ")."
-                        : std::to_string(broken) + " of " + std::to_string(checks.size()) + " expectations broken.",
-            broken == 0 ? "holds" : "broken")
-        .append_attribute("id") = "expectations-verdict";
+    std::string verdict = broken == 0 && unchecked == 0 ? "Every expectation holds (" + std::to_string(checks.size()) + ")."
+                          : broken == 0 ? std::to_string(checks.size() - unchecked) + " of " + std::to_string(checks.size()) + " expectations hold."
+                                        : std::to_string(broken) + " of " + std::to_string(checks.size()) + " expectations broken.";
+    if (unchecked > 0)
+        verdict += " " + std::to_string(unchecked) + " not checked: none of " + (unchecked == 1 ? "its" : "their") + " runs is done.";
+    element(section, "p", verdict, broken == 0 ? "holds" : "broken").append_attribute("id") = "expectations-verdict";
     pugi::xml_node table = element(section, "table", {}, "plain");
     pugi::xml_node head = element(table, "tr");
     for (const char *title : {"#", "finding", "runs checked", "result"})
@@ -835,7 +847,7 @@ void expectations_section(pugi::xml_node body, const ojson &definition, const st
     constexpr size_t kShown = 50;
     for (size_t i = 0; i < checks.size(); ++i) {
         const ExpectationCheck &c = checks[i];
-        pugi::xml_node tr = element(table, "tr", {}, c.holds() ? "holds" : "broken");
+        pugi::xml_node tr = element(table, "tr", {}, c.checked == 0 ? "unchecked" : c.holds() ? "holds" : "broken");
         attribute(tr, "data-expect", std::to_string(i));
         element(tr, "td", std::to_string(i), "n");
         pugi::xml_node what = element(tr, "td");
@@ -853,7 +865,9 @@ void expectations_section(pugi::xml_node body, const ojson &definition, const st
                 element(list, "li", "and " + std::to_string(c.breaches.size() - kShown) + " more runs (runs.jsonl holds them all)");
         }
         element(tr, "td", std::to_string(c.checked), "n");
-        element(tr, "td", c.holds() ? "holds" : "BROKEN by " + std::to_string(c.breaches.size()) + (c.breaches.size() == 1 ? " run" : " runs"));
+        element(tr, "td", c.checked == 0 ? "not checked"
+                          : c.holds()   ? "holds"
+                                        : "BROKEN by " + std::to_string(c.breaches.size()) + (c.breaches.size() == 1 ? " run" : " runs"));
     }
 }
 
@@ -994,7 +1008,7 @@ std::string report_html(const ojson &definition, const std::vector<ojson> &recor
         attribute(element(body, "p",
                           "A sample: " + std::to_string(taken) + " of the campaign's " + std::to_string(total) +
                               " runs, every " + std::to_string(every) + (every == 2 ? "nd" : every == 3 ? "rd" : "th") +
-                              " run and the first of each expectation's runs that those miss. Blank cells are runs left out."),
+                              " run and the first of each expectation's runs that those miss. Dashed cells are runs left out."),
                   "id", "sample");
     }
     if (!definition.at("detect").get<std::string>().empty())
@@ -1004,6 +1018,7 @@ std::string report_html(const ojson &definition, const std::vector<ojson> &recor
     totals_section(body, d);
     grids_section(body, d);
     causes_section(body, d);
+    values_section(body, d);
     provenance_section(body, definition);
 
     std::ostringstream out;

@@ -43,12 +43,19 @@ bool print_expectations(const nlohmann::ordered_json &definition, const std::vec
     if (checks.empty())
         return true;
     const size_t broken = static_cast<size_t>(std::count_if(checks.begin(), checks.end(), [](const auto &c) { return !c.holds(); }));
+    const size_t unchecked = static_cast<size_t>(std::count_if(checks.begin(), checks.end(), [](const auto &c) { return c.checked == 0; }));
     const std::string prefix = so_far ? "expectations so far: " : "expectations: ";
+    const std::string not_checked = unchecked == 0 ? ""
+                                    : ", " + std::to_string(unchecked) + " not checked (none of " +
+                                          (unchecked == 1 ? "its" : "their") + " runs done)";
     if (broken == 0) {
-        std::cout << prefix << (checks.size() == 1 ? "the one holds" : "all " + std::to_string(checks.size()) + " hold") << "\n";
+        if (unchecked == 0)
+            std::cout << prefix << (checks.size() == 1 ? "the one holds" : "all " + std::to_string(checks.size()) + " hold") << "\n";
+        else
+            std::cout << prefix << checks.size() - unchecked << " of " << checks.size() << " hold" << not_checked << "\n";
         return true;
     }
-    std::cout << prefix << broken << " of " << checks.size() << " broken\n";
+    std::cout << prefix << broken << " of " << checks.size() << " broken" << not_checked << "\n";
     constexpr size_t kShown = 10;
     for (size_t i = 0; i < checks.size(); ++i) {
         const ExpectationCheck &c = checks[i];
