@@ -36,7 +36,7 @@ _tqb710_sim()
     case $previous in
         --name | --run | --step | --stall-s | --gdb | --jobs | --shard)
             return 0 ;;
-        --out | --merge | --list-scenarios)
+        --out | --merge | --resume | --list-scenarios)
             compopt -o filenames 2>/dev/null
             _tqb710_sim_reply -d -- "$current"
             return 0 ;;

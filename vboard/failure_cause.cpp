@@ -67,6 +67,34 @@ bool matches(std::string_view pattern, std::string_view text)
     return !text.empty() && text[0] == pattern[0] && matches(pattern.substr(1), text.substr(1));
 }
 
+// A conversion's text in a matched line: [begin, end) of the line without white space.
+struct Capture {
+    size_t begin, end;
+    bool numeric; // d, i, u, x, X, p: a value; s, c: a name
+};
+
+// matches(), noting where each conversion's text lies; `at` is the offset of `text` in the
+// whole line.
+bool matches_capturing(std::string_view pattern, std::string_view text, size_t at, std::vector<Capture> &captures)
+{
+    if (pattern.empty())
+        return text.empty();
+    if (const size_t n = conversion_length(pattern)) {
+        const bool numeric = !std::strchr("sc", pattern[n - 1]);
+        for (size_t taken = 1; taken <= text.size(); ++taken) {
+            captures.push_back(Capture{at, at + taken, numeric});
+            if (matches_capturing(pattern.substr(n), text.substr(taken), at + taken, captures))
+                return true;
+            captures.pop_back();
+        }
+        return false;
+    }
+    if (pattern.size() >= 2 && pattern[0] == '%' && pattern[1] == '%')
+        pattern.remove_prefix(1);
+    return !text.empty() && text[0] == pattern[0] &&
+           matches_capturing(pattern.substr(1), text.substr(1), at + 1, captures);
+}
+
 struct TestPatterns {
     std::string_view test;
     std::vector<std::string> patterns;
@@ -132,6 +160,38 @@ bool is_failure_line(std::string_view line, std::string_view test_name)
         return false;
     const std::vector<std::string> &patterns = patterns_of(test_name);
     return std::any_of(patterns.begin(), patterns.end(), [&](const std::string &p) { return matches(p, text); });
+}
+
+std::string failure_step(std::string_view line, std::string_view test_name)
+{
+    const std::string tidy = tidy_line(line);
+    // The tidied line without its spaces, and where each of its characters lies in `tidy`.
+    std::string text;
+    std::vector<size_t> position;
+    for (size_t i = 0; i < tidy.size(); ++i) {
+        if (tidy[i] != ' ' && tidy[i] != '\n') {
+            text.push_back(tidy[i]);
+            position.push_back(i);
+        }
+    }
+    if (text.empty())
+        return tidy;
+    for (const std::string &pattern : patterns_of(test_name)) {
+        std::vector<Capture> captures;
+        if (!matches_capturing(pattern, text, 0, captures))
+            continue;
+        std::string out;
+        size_t from = 0;
+        for (const Capture &c : captures) {
+            if (!c.numeric)
+                continue;
+            const size_t begin = position[c.begin], end = position[c.end - 1] + 1;
+            out += tidy.substr(from, begin - from) + "\u2026";
+            from = end;
+        }
+        return out + tidy.substr(from);
+    }
+    return tidy;
 }
 
 FailureCause failure_cause(std::string_view console, std::string_view test_name)

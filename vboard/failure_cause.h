@@ -28,6 +28,13 @@ FailureCause failure_cause(std::string_view console, std::string_view test_name)
 // step.
 bool is_failure_line(std::string_view line, std::string_view test_name);
 
+// What a failure line reports, whatever values it carries: the tidied line with the text of
+// each numeric conversion of the firmware's format shown as "…" (names, from %s, stay), so
+// that the lines of one step group together in a campaign's table ("TEST1 - ERROR #…:
+// Address = 0x…, ..."; "CLK95211_OUT0_SYSCLK2 = ….… failed"). A line that is none of
+// `test_name`'s failure lines comes back tidied.
+std::string failure_step(std::string_view line, std::string_view test_name);
+
 // A console line as one line of a table: carriage returns gone, tabs and runs of spaces
 // one space, no space at either end.
 std::string tidy_line(std::string_view line);

@@ -170,11 +170,12 @@ void PrintTo(const NamedRun &c, std::ostream *os) { *os << c.args; }
 class CatalogueName : public testing::TestWithParam<NamedRun> {};
 
 // From a folder outside the source tree that holds a scenario file named `healthy`: the
-// file there wins; other names come from the catalogue and the shipped campaigns.
+// file there wins; other names come from the catalogue and the shipped campaigns, also
+// where a folder has the name (an earlier campaign's --out folder).
 TEST_P(CatalogueName, ResolvesFromAnyFolderAndAFileAsGivenWins)
 {
     const std::string folder = temp_path("elsewhere");
-    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(folder + "/clock-windows");
     std::ofstream(folder + "/healthy") << R"({"description": "The file named healthy here.", "batches": ["0x1"]})";
     const Result r = run_command("cd " + folder + " && " + TQB710_SIM + " " + GetParam().args);
     std::filesystem::remove_all(folder);

@@ -1,10 +1,12 @@
 // Campaign files and the expansion of their runs.
 #include "campaign/campaign_file.h"
 
+#include "campaign/campaign_expect.h"
 #include "scenario_file.h"
 #include "scenario_reader.h"
 #include "usage_error.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -122,6 +124,87 @@ void set_at_path(json &scenario, const std::string &path, const json &value, con
     *at = value;
 }
 
+const json *value_at_path(const json &scenario, const std::string &path, const std::string &origin)
+{
+    const json *at = &scenario;
+    for (const json &step : path_steps(path, origin)) {
+        if (step.is_string()) {
+            if (!at->is_object())
+                return nullptr;
+            const auto it = at->find(step.get<std::string>());
+            if (it == at->end())
+                return nullptr;
+            at = &*it;
+        } else {
+            if (!at->is_array() || step.get<size_t>() >= at->size())
+                return nullptr;
+            at = &(*at)[step.get<size_t>()];
+        }
+    }
+    return at;
+}
+
+std::vector<size_t> selected_runs_of(const nlohmann::ordered_json &definition)
+{
+    std::vector<size_t> runs;
+    const auto sample = definition.find("sample");
+    if (sample != definition.end() && sample->is_object()) {
+        for (const auto &run : sample->at("runs"))
+            runs.push_back(run.get<size_t>());
+        return runs;
+    }
+    for (size_t run = 0; run < definition.at("runs").get<size_t>(); ++run)
+        runs.push_back(run);
+    return runs;
+}
+
+std::vector<size_t> Campaign::selected_runs() const
+{
+    if (sample)
+        return sample->runs;
+    std::vector<size_t> runs(run_count());
+    for (size_t run = 0; run < runs.size(); ++run)
+        runs[run] = run;
+    return runs;
+}
+
+void Campaign::take_sample(size_t every)
+{
+    if (every == 0)
+        throw UsageError("a sample of every 0th run holds no run");
+    Sample s{every, {}};
+    const size_t runs = run_count();
+    std::vector<bool> taken(runs, false);
+    for (size_t run = 0; run < runs; run += every)
+        taken[run] = true;
+    if (!expect.is_null()) {
+        const ScenarioReader r("campaign");
+        const std::vector<Expectation> expectations = read_expectations(r, json::parse(expect.dump()), "expect");
+        std::vector<bool> checked(expectations.size(), false);
+        std::vector<std::optional<size_t>> first(expectations.size());
+        for (size_t run = 0; run < runs; ++run) {
+            const json scenario = scenario_json_of(run);
+            for (size_t e = 0; e < expectations.size(); ++e) {
+                if (!expectations[e].selects(scenario))
+                    continue;
+                checked[e] = checked[e] || taken[run];
+                if (!first[e])
+                    first[e] = run;
+            }
+        }
+        for (size_t e = 0; e < expectations.size(); ++e) {
+            if (!checked[e] && first[e])
+                taken[*first[e]] = true;
+        }
+    }
+    for (size_t run = 0; run < runs; ++run) {
+        if (taken[run])
+            s.runs.push_back(run);
+    }
+    sample = s;
+    definition["sample"] = {{"every", every}, {"runs", s.runs}};
+}
+
 size_t Campaign::run_count() const
 {
     size_t runs = 1;
@@ -149,13 +232,20 @@ std::string Campaign::label_of(size_t run) const
     return label;
 }
 
-Scenario Campaign::scenario_of(size_t run) const
+nlohmann::json Campaign::scenario_json_of(size_t run) const
 {
     json scenario = base;
     const std::vector<json> values = values_of(run);
     const std::string origin = "campaign run " + std::to_string(run) + " (" + label_of(run) + ")";
     for (size_t i = 0; i < vary.size(); ++i)
         set_at_path(scenario, vary[i].path, values[i], origin);
+    return scenario;
+}
+
+Scenario Campaign::scenario_of(size_t run) const
+{
+    const json scenario = scenario_json_of(run);
+    const std::string origin = "campaign run " + std::to_string(run) + " (" + label_of(run) + ")";
     Scenario s;
     apply_scenario_json(scenario, s, origin);
     if (!detect.empty())
@@ -212,6 +302,17 @@ Campaign load_campaign_file(const std::string &path)
                 r.fail(key, "must map at least one scenario path to its values");
             for (const auto &[varied, spec] : value.items())
                 c.vary.push_back(Variation{varied, values_of_variation(r, json::parse(spec.dump()), key + "." + varied)});
+        } else if (key == "expect") {
+            (void)read_expectations(r, v, key);
+            c.expect = value;
+        } else if (key == "sample") {
+            r.object(v, key, {{"every", [&](const json &n, const std::string &k) {
+                                   c.sample_every = r.number(n, k, Campaign::kMaxRuns);
+                                   if (*c.sample_every == 0)
+                                       r.fail(k, "must be at least 1");
+                               }}});
+            if (!c.sample_every)
+                r.fail(key, "needs 'every': the sample takes every N-th run");
         } else if (key == "detect") {
             c.detect = r.text(v, key);
             if (c.detect.empty())
@@ -233,10 +334,25 @@ Campaign load_campaign_file(const std::string &path)
     // Every run's scenario is read now: a bad value fails the campaign before any run.
     for (size_t i = 0; i < runs; ++i)
         (void)c.scenario_of(i);
+    // An expectation that no run is subject to is a mistake in its `where`, not a finding.
+    if (!c.expect.is_null()) {
+        const std::vector<Expectation> expectations = read_expectations(r, json::parse(c.expect.dump()), "expect");
+        std::vector<bool> selected(expectations.size(), false);
+        for (size_t i = 0; i < runs; ++i) {
+            const json scenario = c.scenario_json_of(i);
+            for (size_t e = 0; e < expectations.size(); ++e)
+                selected[e] = selected[e] || expectations[e].selects(scenario);
+        }
+        const auto none = std::find(selected.begin(), selected.end(), false);
+        if (none != selected.end())
+            r.fail("expect[" + std::to_string(none - selected.begin()) + "]", "holds for no run of the campaign: no run's values are what its 'where' (and 'except') select");
+    }
     nlohmann::ordered_json vary = nlohmann::ordered_json::object();
     for (const Variation &v : c.vary)
         vary[v.path] = v.values;
     c.definition = {{"description", c.description}, {"base", c.base}, {"vary", vary}, {"detect", c.detect}, {"runs", runs}};
+    if (!c.expect.is_null())
+        c.definition["expect"] = c.expect;
     return c;
 }
 

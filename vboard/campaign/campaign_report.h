@@ -1,8 +1,9 @@
-// What a campaign leaves in its folder: campaign.json (what it is), runs.jsonl (one record
-// per run), matrix.csv (a row per run, a column per test) and report.html (one page, no
-// network: totals, each test's share of failed runs, and a heat map of the runs against
-// the tests). The files depend only on the definition and the records, so a merge of
-// shards writes exactly what one unsharded run writes.
+// What a campaign's folder shows of its runs: matrix.csv (a row per run, a column per
+// test) and report.html (one page, no network, written through pugixml): whether its
+// expectations hold, the totals, each test as a grid over the varied values with the
+// verdict's letter and the cause's number in each cell, and the distinct cause lines with
+// their runs and values. Both depend only on the definition and the records, so a merge of
+// shards or a resumed campaign writes exactly what one uninterrupted run writes.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -12,15 +13,10 @@
 
 namespace vboard::campaign {
 
-// Writes the four files into `folder` (made if missing); throws std::runtime_error.
-void write_campaign_folder(const std::string &folder, const nlohmann::ordered_json &definition,
-                           const std::vector<nlohmann::ordered_json> &records);
-
-// Joins the folders of a campaign's shards into `out`: the same campaign in each, every run
-// exactly once. Throws UsageError naming the folder or run that does not fit.
-void merge_campaign_folders(const std::vector<std::string> &shards, const std::string &out);
-
 std::string matrix_csv(const std::vector<nlohmann::ordered_json> &records);
+
+// `definition` as campaign.json holds it: with "incomplete" when the campaign was
+// interrupted, which the page says first. `records` in run order.
 std::string report_html(const nlohmann::ordered_json &definition, const std::vector<nlohmann::ordered_json> &records);
 
 } // namespace vboard::campaign

@@ -36,8 +36,8 @@ bool is_file(const std::filesystem::path &path)
 
 std::string find_catalogue_file(const std::string &given, CatalogueKind kind)
 {
-    std::error_code error;
-    if (std::filesystem::exists(given, error) || given.find('/') != std::string::npos)
+    // A file here wins; a folder of that name (a campaign's --out folder, say) does not.
+    if (is_file(given) || given.find('/') != std::string::npos)
         return given;
     const std::string file = given.ends_with(".json") ? given : given + ".json";
     std::string tried = given;

@@ -14,6 +14,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <thread>
 #include <unistd.h>
@@ -47,15 +48,60 @@ std::string checked_image(const std::string &path)
     return path;
 }
 
-// --campaign and --merge: their own options, and none of a single run's.
-Options campaign_options(const CLI::App &app, const std::optional<std::string> &campaign_file,
-                         const std::vector<std::string> &merge_folders, const std::optional<std::string> &out_folder,
-                         const std::optional<std::string> &jobs, const std::optional<std::string> &shard,
-                         const std::optional<std::string> &image, bool progress, bool no_progress)
+// What the command line gave for a campaign, a merge or a resume.
+struct CampaignArgs {
+    std::optional<std::string> campaign_file;
+    std::vector<std::string> merge_folders;
+    std::optional<std::string> out_folder;
+    std::optional<std::string> jobs;
+    std::optional<std::string> shard;
+    std::optional<std::string> image;
+    std::optional<std::string> sample; // --sample N; "" for --sample alone
+    std::optional<std::string> resume;
+    bool progress = false;
+    bool no_progress = false;
+};
+
+// A resumed campaign: its file (as the folder names it, or --campaign), its sample and its
+// image as the folder's campaign was run; main compares what they make with the folder.
+void resume_options(CampaignOptions &c, const CampaignArgs &a)
 {
-    const std::string mode = campaign_file ? "--campaign" : "--merge";
-    if (campaign_file && !merge_folders.empty())
+    const std::string folder = *a.resume;
+    c.out = folder;
+    c.resumed = campaign::read_campaign_folder(folder, "--resume");
+    const campaign::FolderState &state = *c.resumed;
+    if (!state.incomplete)
+        return; // a finished campaign: nothing to run
+    std::string file;
+    if (a.campaign_file) {
+        file = find_catalogue_file(*a.campaign_file, CatalogueKind::Campaign);
+    } else {
+        file = state.incomplete->value("campaign_file", std::string());
+        if (file.empty() || !std::filesystem::exists(file))
+            throw UsageError("--resume " + folder + ": its campaign file " + (file.empty() ? "is not named" : file + " is gone") +
+                             "; name it with --campaign FILE --resume " + folder);
+    }
+    c.campaign = campaign::load_campaign_file(file);
+    c.campaign_file = std::filesystem::absolute(file).lexically_normal().string();
+    if (const auto sample = state.definition.find("sample"); sample != state.definition.end())
+        c.campaign->take_sample(sample->at("every").get<size_t>());
+    const nlohmann::ordered_json provenance = state.definition.value("provenance", nlohmann::ordered_json(nullptr));
+    if (provenance.is_object() && provenance.value("build", std::string()) == "image")
+        c.campaign->image = checked_image(provenance.at("image").at("path").get<std::string>());
+    if (state.incomplete->contains("shard")) {
+        const std::string text = state.incomplete->at("shard").get<std::string>();
+        c.run.shard = campaign::Shard{std::stoul(text.substr(0, text.find('/'))), std::stoul(text.substr(text.find('/') + 1))};
+    }
+}
+
+// --campaign, --merge and --resume: their own options, and none of a single run's.
+Options campaign_options(const CLI::App &app, const CampaignArgs &a)
+{
+    const std::string mode = a.resume ? "--resume" : a.campaign_file ? "--campaign" : "--merge";
+    if (a.campaign_file && !a.merge_folders.empty())
         throw UsageError("--campaign and --merge: give one of them (merge the shards' folders once each shard has run)");
+    if (a.resume && !a.merge_folders.empty())
+        throw UsageError("--resume and --merge: give one of them (resume each shard's folder, then merge them)");
     for (const char *single_run : {"--name", "--run", "--scenario", "scenario", "--json", "--transcript", "--junit", "--vcd",
                                    "--trace-bus", "--step", "--stall-s", "--gdb", "--quiet", "--timestamps",
                                    "--trace-events", "--html", "--interactive", "--speed", "--console-pty",
@@ -64,32 +110,58 @@ Options campaign_options(const CLI::App &app, const std::optional<std::string> &
             throw UsageError(mode + ": " + single_run + " belongs to a single run; a campaign's runs take their settings " +
                              "from its file");
     }
-    if (!out_folder || out_folder->empty())
+    if (a.resume) {
+        for (const char *fixed : {"--out", "--shard", "--image", "--sample"}) {
+            if (app.count(fixed) != 0)
+                throw UsageError(std::string("--resume: ") + fixed + " is the folder's own: a resumed campaign goes on " +
+                                 "as it was started");
+        }
+    } else if (!a.out_folder || a.out_folder->empty()) {
         throw UsageError(mode + ": needs --out DIR, the folder for its results");
+    }
+    if (a.sample && !a.campaign_file)
+        throw UsageError("--sample: belongs to --campaign");
     Options options;
     CampaignOptions c;
-    c.out = *out_folder;
-    c.merge = merge_folders;
-    c.run.progress = progress || (!no_progress && ::isatty(STDERR_FILENO));
+    c.out = a.out_folder.value_or("");
+    c.merge = a.merge_folders;
+    c.run.progress = a.progress || (!a.no_progress && ::isatty(STDERR_FILENO));
     c.run.jobs = std::max(1U, std::thread::hardware_concurrency());
-    if (jobs)
-        c.run.jobs = static_cast<unsigned>(number_option("--jobs", *jobs, 1024));
+    if (a.jobs)
+        c.run.jobs = static_cast<unsigned>(number_option("--jobs", *a.jobs, 1024));
     if (c.run.jobs == 0)
         throw UsageError("--jobs 0: no run would start");
-    if (shard) {
-        const size_t slash = shard->find('/');
-        const auto index = slash == std::string::npos ? std::nullopt : parse_number(shard->substr(0, slash), 100000);
-        const auto count = slash == std::string::npos ? std::nullopt : parse_number(shard->substr(slash + 1), 100000);
+    if (a.shard) {
+        const size_t slash = a.shard->find('/');
+        const auto index = slash == std::string::npos ? std::nullopt : parse_number(a.shard->substr(0, slash), 100000);
+        const auto count = slash == std::string::npos ? std::nullopt : parse_number(a.shard->substr(slash + 1), 100000);
         if (!index || !count || *index == 0 || *index > *count)
-            throw UsageError("--shard " + *shard + ": not I/N with 1 <= I <= N (the 2nd of 4 shares: 2/4)");
+            throw UsageError("--shard " + *a.shard + ": not I/N with 1 <= I <= N (the 2nd of 4 shares: 2/4)");
         c.run.shard = campaign::Shard{*index, *count};
     }
-    if (!merge_folders.empty() && (jobs || shard || image))
+    if (!a.merge_folders.empty() && (a.jobs || a.shard || a.image))
         throw UsageError("--merge: runs nothing, so --jobs, --shard and --image do not apply");
-    if (campaign_file) {
-        c.campaign = campaign::load_campaign_file(find_catalogue_file(*campaign_file, CatalogueKind::Campaign));
-        if (image)
-            c.campaign->image = checked_image(*image);
+    if (a.resume) {
+        resume_options(c, a);
+    } else if (a.campaign_file) {
+        const std::string file = find_catalogue_file(*a.campaign_file, CatalogueKind::Campaign);
+        c.campaign = campaign::load_campaign_file(file);
+        c.campaign_file = std::filesystem::absolute(file).lexically_normal().string();
+        if (a.sample) {
+            size_t every = 0;
+            if (a.sample->empty()) {
+                if (!c.campaign->sample_every)
+                    throw UsageError("--sample: campaign " + file + " names no sample (\"sample\": {\"every\": N}); give --sample N");
+                every = *c.campaign->sample_every;
+            } else {
+                every = static_cast<size_t>(number_option("--sample", *a.sample, campaign::Campaign::kMaxRuns));
+                if (every == 0)
+                    throw UsageError("--sample 0: a sample of every 0th run holds no run");
+            }
+            c.campaign->take_sample(every);
+        }
+        if (a.image)
+            c.campaign->image = checked_image(*a.image);
     }
     options.campaign = std::move(c);
     return options;
@@ -174,6 +246,8 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
     bool interactive = false;
     std::optional<std::string> speed;
     bool console_pty = false;
+    std::optional<std::string> sample;
+    std::optional<std::string> resume;
     app.add_option("--name", name, "board name the SC sends (default TQB710)")->type_name("NAME");
     // One mask per --run, so that a scenario argument after it is not taken for a mask.
     app.add_option("--run", runs,
@@ -241,6 +315,15 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
     app.add_option("--merge", merge_folders, "join the --out folders of a campaign's shards into --out")
         ->type_name("DIR ...")
         ->expected(1, 100000);
+    app.add_option("--sample", sample,
+                   "run only a sample of the campaign: every N-th run (alone: the N the campaign file names), and the "
+                   "first run of each expectation those miss")
+        ->type_name("[N]")
+        ->expected(0, 1);
+    app.add_option("--resume", resume,
+                   "go on with the campaign an interrupted --out folder holds: run only its missing runs, with the "
+                   "same campaign file and build")
+        ->type_name("DIR");
 
     app.add_flag("--interactive", interactive,
                  "play the operator at the keyboard: the run paced to the wall clock, a panel of LEDs, DIP switches, "
@@ -279,15 +362,19 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
     if (progress && no_progress)
         throw UsageError("--progress and --no-progress: give one of them");
 
-    if (campaign_file || !merge_folders.empty())
-        return campaign_options(app, campaign_file, merge_folders, out_folder, jobs, shard, image, progress, no_progress);
+    if (campaign_file || !merge_folders.empty() || resume) {
+        CampaignArgs a{campaign_file, merge_folders, out_folder, jobs, shard, image, std::nullopt, resume, progress, no_progress};
+        if (app.count("--sample") != 0)
+            a.sample = sample.value_or("");
+        return campaign_options(app, a);
+    }
     const std::optional<JudgeOptions> judge =
         judge_source ? std::optional(judge_options(app, *judge_source, baud, against)) : std::nullopt;
     for (const char *judge_only : {"--baud", "--against"}) {
         if (!judge && app.count(judge_only) != 0)
             throw UsageError(std::string(judge_only) + ": belongs to --judge");
     }
-    for (const char *campaign_only : {"--out", "--jobs", "--shard"}) {
+    for (const char *campaign_only : {"--out", "--jobs", "--shard", "--sample"}) {
         if (app.count(campaign_only) != 0)
             throw UsageError(std::string(campaign_only) + ": belongs to --campaign or --merge");
     }

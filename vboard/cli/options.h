@@ -2,6 +2,7 @@
 #pragma once
 
 #include "campaign/campaign_file.h"
+#include "campaign/campaign_folder.h"
 #include "campaign/campaign_run.h"
 #include "run_isolated.h"
 #include "scenario.h"
@@ -13,12 +14,14 @@
 
 namespace vboard::cli {
 
-// --campaign FILE or --merge DIR..., with --out DIR.
+// --campaign FILE or --merge DIR..., with --out DIR; or --resume DIR.
 struct CampaignOptions {
-    std::optional<campaign::Campaign> campaign; // none: a merge
+    std::optional<campaign::Campaign> campaign; // none: a merge, or the resume of a finished campaign
+    std::string campaign_file;                  // the campaign's file, absolute
     std::vector<std::string> merge;
-    std::string out;
+    std::string out; // the folder written: --out, or --resume's
     campaign::RunOptions run;
+    std::optional<campaign::FolderState> resumed; // --resume: the folder as found
 };
 
 // --judge SOURCE: a board's console judged instead of a run.

@@ -54,6 +54,25 @@ TEST(CampaignFile, APathMayAddAListElementOrAnObjectKey)
     EXPECT_EQ(s.clock_counts.at("CLK95211_OUT0_SYSCLK2"), std::vector<uint32_t>{0});
 }
 
+TEST(CampaignFile, ExpectationsAndTheSampleAreOfTheDefinition)
+{
+    Campaign c = load(R"({"base": {"batches": ["0x1"]}, "sample": {"every": 4},
+        "vary": {"clock_counts.CLK95211_OUT0_SYSCLK2": {"from": 3355440, "to": 3355449}},
+        "expect": [{"where": {"clock_counts.CLK95211_OUT0_SYSCLK2": ["0x333337"]}, "runs": "passed"}]})");
+    ASSERT_EQ(c.sample_every, 4U);
+    EXPECT_FALSE(c.sample) << "the file names a sample; --sample takes it";
+    EXPECT_EQ(c.selected_runs().size(), 10U);
+    EXPECT_EQ(c.definition["expect"][0]["runs"], "passed");
+    EXPECT_FALSE(c.definition.contains("sample"));
+    c.take_sample(4);
+    // Every 4th run, and run 7 (0x333337 is 3355447: a value is the number, whatever its
+    // notation), the one run the expectation holds for.
+    EXPECT_EQ(c.selected_runs(), (std::vector<size_t>{0, 4, 7, 8}));
+    EXPECT_EQ(c.definition["sample"]["runs"], nlohmann::ordered_json::parse("[0, 4, 7, 8]"));
+    EXPECT_THROW(load(R"({"base": {"batches": ["0x1"]}, "vary": {"clock_counts.CLK95211_OUT0_SYSCLK2": [3355440]},
+        "expect": [{"where": {"clock_counts.CLK95211_OUT0_SYSCLK2": ["0x33333B"]}, "runs": "passed"}]})"), UsageError);
+}
+
 struct BadCampaign {
     const char *text;
     const char *message; // after "campaign <path>"
@@ -94,7 +113,24 @@ INSTANTIATE_TEST_SUITE_P(
         BadCampaign{R"({"base": {}, "vary": {"step_counts": {"from": 1, "to": 1000}, "bus_access_ns": {"from": 1, "to": 1000}}})",
                     "more than 100000 runs"},
         BadCampaign{R"({"base": {}, "vary": {"batches[0]": [1]}, "detect": ""})", "'detect' must hold some text"},
-        BadCampaign{R"([1, 2])", "must be an object"}),
+        BadCampaign{R"([1, 2])", "must be an object"},
+        BadCampaign{R"({"base": {}, "vary": {"batches[0]": [1]}, "expect": {}})", "'expect' must be a list of expectations"},
+        BadCampaign{R"({"base": {}, "vary": {"batches[0]": [1]}, "expect": [{"where": {"batches[0]": [1]}}]})",
+                    "'expect[0]' states nothing: give 'runs'"},
+        BadCampaign{R"({"base": {}, "vary": {"batches[0]": [1]}, "expect": [{"runs": "green"}]})",
+                    "'expect[0].runs' must be \"caught\", \"passed\" or \"stopped\""},
+        BadCampaign{R"({"base": {}, "vary": {"batches[0]": [1]}, "expect": [{"runs": "caught", "test": "DRAMS"}]})",
+                    "'expect[0].test' names no test (the tests: Clocks, RTC, Solnara, DRAM, OSPI"},
+        BadCampaign{R"({"base": {}, "vary": {"batches[0]": [1]}, "expect": [{"runs": "passed", "cause": "x"}]})",
+                    "'expect[0].cause' cannot hold for runs that passed"},
+        BadCampaign{R"({"base": {}, "vary": {"batches[0]": [1]}, "expect": [{"runs": "caught", "colour": 1}]})",
+                    "unknown key 'expect[0].colour'"},
+        BadCampaign{R"({"base": {}, "vary": {"batches[0]": [1]}, "expect": [{"runs": "caught", "where": {"batches[0]": {"from": 1}}}]})",
+                    "'expect[0].where.batches[0]' needs 'from' and 'to'"},
+        BadCampaign{R"({"base": {}, "vary": {"batches[0]": [1, 2]}, "expect": [{"runs": "caught"}, {"runs": "caught", "where": {"batches[0]": [3]}}]})",
+                    "'expect[1]' holds for no run of the campaign"},
+        BadCampaign{R"({"base": {}, "vary": {"batches[0]": [1]}, "sample": {"every": 0}})", "'sample.every' must be at least 1"},
+        BadCampaign{R"({"base": {}, "vary": {"batches[0]": [1]}, "sample": {}})", "'sample' needs 'every'"}),
     [](const auto &param) { return "case" + std::to_string(param.index); });
 
 } // namespace campaign_file_test

@@ -8,6 +8,7 @@
 namespace failure_cause_test {
 
 using vboard::failure_cause;
+using vboard::failure_step;
 using vboard::is_failure_line;
 
 struct Line {
@@ -55,6 +56,21 @@ TEST(FailureCause, ShowsTheFirstThreeLinesAndCountsTheRest)
     EXPECT_EQ(cause.more, 2U);
     EXPECT_EQ(cause.text(), "CLK0 = 0.000000000 failed; CLK1 = 0.000000000 failed; CLK2 = 0.000000000 failed; +2 more");
     EXPECT_TRUE(failure_cause("Testing Clocks\r\n\r\n", "Clocks").empty());
+}
+
+// A campaign groups the lines of one failed step, whatever values they carry: the numbers a
+// format's conversions print are left out, the names they print stay.
+TEST(FailureStep, LeavesOutTheNumbersOfTheFirmwaresFormatAndKeepsItsNames)
+{
+    EXPECT_EQ(failure_step("\t\tTEST1 - ERROR #1: Address = 0x800000120, Data Expected was 0xFFFFFFFF, Data Received was 0xFFFFFFFE\r",
+                           "DRAM"),
+              "TEST1 - ERROR #\u2026: Address = 0x\u2026, Data Expected was 0x\u2026, Data Received was 0x\u2026");
+    EXPECT_EQ(failure_step("\t\t    TEST4 - ERROR #12: Address = 0x800000040\r", "DRAM"), "TEST4 - ERROR #\u2026: Address = 0x\u2026");
+    EXPECT_EQ(failure_step("CLK95211_OUT0_SYSCLK2    =    0.000000000\t failed\r", "Clocks"),
+              "CLK95211_OUT0_SYSCLK2 = \u2026.\u2026 failed");
+    EXPECT_EQ(failure_step("Flash write failed\r", "OSPI"), "Flash write failed");
+    EXPECT_EQ(failure_step("QSPI test is not built yet\r", "QSPI"), "QSPI test is not built yet");
+    EXPECT_EQ(failure_step("  not a failure line  ", "OSPI"), "not a failure line") << "tidied, as it is";
 }
 
 } // namespace failure_cause_test
