@@ -3,6 +3,7 @@
 
 #include "console_judge.h"
 #include "failure_cause.h"
+#include "page_element.h"
 #include "report_json.h"
 #include "test_outcomes.h"
 #include "timeline.h"
@@ -58,16 +59,6 @@ std::string page_text(const std::string &bytes)
         }
     }
     return out;
-}
-
-pugi::xml_node element(pugi::xml_node parent, const char *name, const std::string &text = {}, const char *cls = nullptr)
-{
-    pugi::xml_node node = parent.append_child(name);
-    if (!text.empty())
-        node.text().set(text.c_str());
-    if (cls)
-        node.append_attribute("class") = cls;
-    return node;
 }
 
 const char *outcome_class(TestOutcome::Kind kind)

@@ -1,6 +1,7 @@
 // The build's stack bound against a measurement: every catalogue scenario runs on the image
 // with the EL3 stack painted, and the deepest use any of them leaves must stay within the
 // bound the build proved (tqb710_bit.stack.json beside the image).
+#include "catalogue_names.h"
 #include "cli_run.h"
 #include "firmware_image.h"
 #include "temp_files.h"
@@ -19,17 +20,6 @@ nlohmann::json read_json(const std::string &path)
 {
     std::ifstream file(path);
     return nlohmann::json::parse(file, nullptr, false);
-}
-
-std::vector<std::string> catalogue_scenarios()
-{
-    std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(TQB710_CATALOGUE_DIR)) {
-        if (entry.path().extension() == ".json")
-            names.push_back(entry.path().stem().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 class PaintedStack : public testing::TestWithParam<std::string> {};

@@ -3,6 +3,7 @@
 // dressed it up (carriage returns, a boot loader's lines, noise) and whether it comes from a
 // file or a serial line at 115200 baud; --against names the first line that differs.
 #include "scenario_file.h"
+#include "catalogue_names.h"
 #include "cli_run.h"
 #include "console_judge.h"
 #include "scenario_run.h"
@@ -65,17 +66,6 @@ nlohmann::json read_json(const std::string &path)
 {
     std::ifstream in(path);
     return nlohmann::json::parse(in);
-}
-
-std::vector<std::string> catalogue_scenarios()
-{
-    std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(TQB710_CATALOGUE_DIR)) {
-        if (entry.path().extension() == ".json")
-            names.push_back(entry.path().stem().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 class JudgedCatalogue : public ::testing::TestWithParam<std::string> {};

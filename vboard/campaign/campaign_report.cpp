@@ -4,6 +4,7 @@
 #include "campaign/campaign_expect.h"
 #include "campaign/campaign_folder.h"
 #include "failure_cause.h"
+#include "page_element.h"
 
 #include <pugixml.hpp>
 
@@ -500,16 +501,6 @@ std::string group_values_text(const CauseGroup &g, const std::vector<Axis> &axes
 // ---------------------------------------------------------------------------------------
 // The page
 // ---------------------------------------------------------------------------------------
-
-pugi::xml_node element(pugi::xml_node parent, const char *name, const std::string &text = {}, const char *cls = nullptr)
-{
-    pugi::xml_node node = parent.append_child(name);
-    if (!text.empty())
-        node.text().set(text.c_str());
-    if (cls)
-        node.append_attribute("class") = cls;
-    return node;
-}
 
 void attribute(pugi::xml_node node, const char *name, const std::string &value) { node.append_attribute(name) = value.c_str(); }
 
