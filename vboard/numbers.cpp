@@ -39,4 +39,11 @@ std::string hex(uint64_t value)
     return text;
 }
 
+std::string fixed(double value, int digits)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "%.*f", digits, value);
+    return text;
+}
+
 } // namespace vboard

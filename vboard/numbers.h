@@ -19,4 +19,8 @@ std::optional<double> parse_seconds(std::string_view text, double max);
 // An address or value as messages show it: "0x" and upper-case digits, no padding.
 std::string hex(uint64_t value);
 
+// Seconds as reports show them: fixed notation with `digits` decimals (microseconds by
+// default).
+std::string fixed(double value, int digits = 6);
+
 } // namespace vboard

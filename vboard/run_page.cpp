@@ -3,6 +3,7 @@
 
 #include "console_judge.h"
 #include "failure_cause.h"
+#include "numbers.h"
 #include "page_element.h"
 #include "report_json.h"
 #include "test_outcomes.h"
@@ -34,13 +35,6 @@ td.cause { color: #b3261e; }
 #console tr.cause td.t::after { content: " \25B6"; color: #b3261e; }
 svg text { font-size: 11px; font-family: sans-serif; }
 )";
-
-std::string fixed(double value, int digits = 6)
-{
-    char text[48];
-    std::snprintf(text, sizeof text, "%.*f", digits, value);
-    return text;
-}
 
 // Console bytes as text a page can hold: above 0x7F the characters U+0080 to U+00FF, as the
 // JSON report has them, control bytes (tab aside) as their Unicode control pictures.

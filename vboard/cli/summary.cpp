@@ -2,6 +2,7 @@
 #include "summary.h"
 
 #include "console_judge.h"
+#include "numbers.h"
 #include "test_outcomes.h"
 #include "timeline.h"
 
@@ -23,13 +24,6 @@ const char *result_column(TestOutcome::Kind kind)
     case TestOutcome::Kind::NotRun: return "(not run)";
     }
     return "";
-}
-
-std::string fixed(double s)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6f", s);
-    return text;
 }
 
 std::string pad_right(std::string text, size_t width) { return text.size() < width ? text.append(width - text.size(), ' ') : text; }
