@@ -3,6 +3,7 @@
 
 #include "console_echo.h"
 #include "console_pty.h"
+#include "core/run_control.h"
 #include "interactive_bench.h"
 
 #include "board.h"
@@ -255,10 +256,10 @@ RunReport run_isolated(const Scenario &scenario, const RunStreams &streams)
     RunReport report;
     if (!reported) {
         const int signal = interrupts.signal();
-        char where[128];
-        std::snprintf(where, sizeof where, "by %s; the run did not stop within %g s and was killed, its report lost",
-                      signal == SIGINT ? "SIGINT" : "SIGTERM", kInterruptGraceS);
-        report.stopped = StopRecord{RunControl::kInterrupted, where, signal};
+        char lost[96];
+        std::snprintf(lost, sizeof lost, "; the run did not stop within %g s and was killed, its report lost",
+                      kInterruptGraceS);
+        report.stopped = StopRecord{RunControl::kInterrupted, "by " + signal_name(signal) + lost, signal};
     } else if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
         report = report_from_json(nlohmann::json::parse(text));
     } else {

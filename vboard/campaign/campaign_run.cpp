@@ -6,6 +6,7 @@
 #include "campaign/campaign_run.h"
 
 #include "child_exit.h"
+#include "core/run_control.h"
 #include "verdict.h"
 #include "run_isolated.h"
 #include "status_line.h"
@@ -187,15 +188,6 @@ std::vector<size_t> share_of(const std::vector<size_t> &runs, const Shard &shard
             share.push_back(runs[k]);
     }
     return share;
-}
-
-std::string signal_name(int signal)
-{
-    switch (signal) {
-    case SIGINT: return "SIGINT";
-    case SIGTERM: return "SIGTERM";
-    default: return "signal " + std::to_string(signal);
-    }
 }
 
 nlohmann::ordered_json run_record(const Campaign &campaign, size_t run, const RunReport &report, int exit_status)

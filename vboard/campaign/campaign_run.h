@@ -57,7 +57,4 @@ RunsDone run_campaign(const Campaign &campaign, const std::vector<size_t> &runs,
                       const std::function<void(const nlohmann::ordered_json &)> &on_record, size_t done_before = 0,
                       size_t total = 0);
 
-// "SIGINT", "SIGTERM", or "signal N".
-std::string signal_name(int signal);
-
 } // namespace vboard::campaign

@@ -2,6 +2,7 @@
 #include "campaign/campaign_expect.h"
 #include "campaign/campaign_folder.h"
 #include "console_pty.h"
+#include "core/run_control.h"
 #include "gdb/listener.h"
 #include "judge_command.h"
 #include "options.h"

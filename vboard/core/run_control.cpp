@@ -7,12 +7,19 @@ namespace vboard {
 
 std::atomic<int> RunControl::interrupt_signal_ = 0;
 
+std::string signal_name(int signal)
+{
+    switch (signal) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    default: return "signal " + std::to_string(signal);
+    }
+}
+
 void RunControl::throw_interrupted()
 {
     const int signal = interrupt_signal_.load(std::memory_order_relaxed);
-    const char *name = signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : nullptr;
-    const std::string by = name ? name : "signal " + std::to_string(signal);
-    throw CoreStopped{kInterrupted, "by " + by, signal};
+    throw CoreStopped{kInterrupted, "by " + signal_name(signal), signal};
 }
 
 } // namespace vboard

@@ -11,6 +11,9 @@ namespace vboard {
 // Thrown at the firmware's next access once the run is over.
 struct Stop {};
 
+// The signal that interrupts a run, as messages name it: "SIGINT", "SIGTERM", or "signal N".
+std::string signal_name(int signal);
+
 // Thrown where the core stops: a failed assertion, an exception handler, a data abort,
 // the virtual-time watchdog, an interruption.
 struct CoreStopped {
