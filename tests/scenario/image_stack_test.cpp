@@ -48,14 +48,6 @@ TEST_P(PaintedStack, DeepestUseStaysWithinTheBuildsBound)
     RecordProperty("el3_stack_used_bytes", std::to_string(stack["used_bytes"].get<uint64_t>()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Catalogue, PaintedStack, testing::ValuesIn(catalogue_scenarios()),
-                         [](const auto &param) {
-                             std::string name = param.param;
-                             for (char &c : name) {
-                                 if (!isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Catalogue, PaintedStack, testing::ValuesIn(catalogue_scenarios()), catalogue_test_name);
 
 } // namespace image_stack_test

@@ -90,8 +90,7 @@ TEST_P(JudgedCatalogue, GivesTheVerdictsAndCausesOfItsVirtualRun)
     EXPECT_EQ(failure_bits(judged[0]), failure_bits(run));
 }
 
-INSTANTIATE_TEST_SUITE_P(Catalogue, JudgedCatalogue, ::testing::ValuesIn(catalogue_scenarios()),
-                         [](const auto &row) { return std::regex_replace(row.param, std::regex("-"), "_"); });
+INSTANTIATE_TEST_SUITE_P(Catalogue, JudgedCatalogue, ::testing::ValuesIn(catalogue_scenarios()), catalogue_test_name);
 
 // A short console with a pass and two failures, from one virtual run.
 const vboard::RunReport &sample_run()

@@ -1,6 +1,8 @@
 // The scenario catalogue's names, for tests that run every catalogue scenario.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -16,4 +18,12 @@ inline std::vector<std::string> catalogue_scenarios()
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// A catalogue name as a GoogleTest parameter's name: ddr-bit-stuck as ddr_bit_stuck.
+inline std::string catalogue_test_name(const testing::TestParamInfo<std::string> &info)
+{
+    std::string name = info.param;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
 }
