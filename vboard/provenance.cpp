@@ -1,9 +1,8 @@
-// Provenance of a report. Alone in its translation unit: it reads the header written at
-// each build with the commit, so that a new commit recompiles this one small file.
+// Provenance of a report.
 #include "provenance.h"
 
 #include "iss/elf_image.h"
-#include "kel_version.h"
+#include "source_version.h"
 #include "usage_error.h"
 
 #include <openssl/evp.h>
@@ -31,7 +30,7 @@ std::string sha256_hex(const std::string &bytes)
 
 Provenance provenance_of(const std::optional<std::string> &image_path)
 {
-    Provenance p{KEL_VERSION, KEL_SOURCE_COMMIT, std::nullopt};
+    Provenance p{simulator_version(), source_commit(), std::nullopt};
     if (!image_path)
         return p;
     const iss::ElfImage elf = iss::ElfImage::load(*image_path);
