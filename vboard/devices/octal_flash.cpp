@@ -210,28 +210,32 @@ bool OctalFlash::understands(const SpiCommand &c) const
 
 // The data phase of a read as the controller samples it: `data` starts at the part's
 // first data clock; a dummy count other than the part's moves the sampling window.
-std::vector<uint8_t> OctalFlash::read_phase(const SpiCommand &c, unsigned expected, const std::vector<uint8_t> &data) const
+std::vector<uint8_t> OctalFlash::read_phase(const SpiCommand &c, unsigned expected, std::vector<uint8_t> data) const
 {
     const long bits_per_cycle = static_cast<long>(c.data_lines) * (c.ddr ? 2 : 1);
     const long shift = (static_cast<long>(c.dummy_cycles) - static_cast<long>(expected)) * bits_per_cycle;
-    if (shift == 0)
-        return std::vector<uint8_t>(data.begin(), data.begin() + static_cast<long>(c.read_count));
+    if (shift == 0) {
+        data.resize(c.read_count);
+        return data;
+    }
     return shift_stream(data, shift, c.read_count);
 }
 
 std::vector<uint8_t> OctalFlash::execute(const SpiCommand &c)
 {
-    const std::vector<uint8_t> nothing(c.read_count, 0xFF);
+    // What the controller samples from lines nobody drives; made only when that is the
+    // answer, as a driver's status polls are millions of commands.
+    const auto nothing = [&c] { return std::vector<uint8_t>(c.read_count, 0xFF); };
     if (in_reset_ || clock_.now() < accepting_from_)
-        return nothing;
+        return nothing();
     if (!understands(c)) {
         ++misunderstood_;
-        return nothing;
+        return nothing();
     }
 
     const std::optional<unsigned> wanted = address_bytes_for(c.opcode);
     if ((wanted ? *wanted : 0U) != c.address_bytes)
-        return nothing; // the part would take data or dummy clocks for address: not understood
+        return nothing(); // the part would take data or dummy clocks for address: not understood
     const uint32_t address = c.address_bytes == 3 ? (c.address & 0xFFFFFF) : c.address;
     // Extra clocks beyond what the part sends: a read of more data than it has repeats
     // its last register byte; array reads simply go on.
@@ -245,7 +249,7 @@ std::vector<uint8_t> OctalFlash::execute(const SpiCommand &c)
         return read_phase(c, 0, std::vector<uint8_t>(spare, value));
     }
     if (!ready())
-        return nothing;
+        return nothing();
 
     switch (c.opcode) {
     case kWriteEnable:
@@ -258,7 +262,7 @@ std::vector<uint8_t> OctalFlash::execute(const SpiCommand &c)
     case kReadIdMulti: {
         std::vector<uint8_t> id = config_in_.flash_id;
         id.resize(std::max(id.size(), spare), 0x00);
-        return read_phase(c, 0, id);
+        return read_phase(c, 0, std::move(id));
     }
     case kReadConfig:
         return read_phase(c, dummy_cycles_for(c.opcode), std::vector<uint8_t>(spare, address == 0 ? config_ : 0xFF));
@@ -320,7 +324,7 @@ std::vector<uint8_t> OctalFlash::execute(const SpiCommand &c)
     default:
         break; // not a command of this part: ignored, as the part would
     }
-    return nothing;
+    return nothing();
 }
 
 // Page program: the bytes wrap within their 256-byte page; a bit only goes from 1 to 0.

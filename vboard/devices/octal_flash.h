@@ -138,7 +138,7 @@ private:
     SubSector &writable(uint32_t address);
     std::optional<unsigned> address_bytes_for(uint8_t opcode) const;
     bool understands(const SpiCommand &c) const;
-    std::vector<uint8_t> read_phase(const SpiCommand &c, unsigned expected_dummy, const std::vector<uint8_t> &data) const;
+    std::vector<uint8_t> read_phase(const SpiCommand &c, unsigned expected_dummy, std::vector<uint8_t> data) const;
     std::vector<uint8_t> array_read(uint32_t address, size_t count) const;
     void program(uint32_t address, const std::vector<uint8_t> &data);
     void erase(uint32_t address, uint32_t size);

@@ -219,14 +219,21 @@ void OspiController::execute_stig(uint32_t control)
     if (control & kCmdReadData)
         c.read_count = ((control >> kCmdReadCountShift) & 7) + 1;
     const std::vector<uint8_t> data = transfer(c);
-    stig_busy_ = true;
-    clock_.schedule_in(VirtualClock::counts_from_us(transfer_us(c)), [this, data] {
-        stig_busy_ = false;
-        if (data.empty())
-            return;
-        rd_data_[0] = rd_data_[1] = 0;
+    stig_rd_data_.reset();
+    if (!data.empty()) {
+        stig_rd_data_.emplace(std::array<uint32_t, 2>{0, 0});
         for (size_t i = 0; i < data.size(); ++i)
-            rd_data_[i / 4] |= uint32_t{data[i]} << (8 * (i % 4));
+            (*stig_rd_data_)[i / 4] |= uint32_t{data[i]} << (8 * (i % 4));
+    }
+    stig_busy_ = true;
+    // The end captures nothing but the controller: a status poll is a STIG command, and
+    // a driver polls millions of times.
+    clock_.schedule_in(VirtualClock::counts_from_us(transfer_us(c)), [this] {
+        stig_busy_ = false;
+        if (stig_rd_data_) {
+            rd_data_[0] = (*stig_rd_data_)[0];
+            rd_data_[1] = (*stig_rd_data_)[1];
+        }
     });
 }
 

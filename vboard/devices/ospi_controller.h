@@ -19,9 +19,11 @@
 #include "devices/octal_flash.h"
 #include "devices/ospi_config.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -183,6 +185,9 @@ private:
     bool reading_ = false;                  // an indirect read is on the lines
     bool writing_ = false;                  // an indirect write takes bytes or programs
     bool stig_busy_ = false;                // a STIG command is on the lines
+    // What the read data registers take when the STIG command on the lines ends; a command
+    // without read data leaves them as they were.
+    std::optional<std::array<uint32_t, 2>> stig_rd_data_;
     std::vector<uint8_t> write_buffer_;     // bytes of the indirect write so far
     size_t write_next_ = 0;                 // next byte of it to program
     unsigned dma_reads_ = 0;
