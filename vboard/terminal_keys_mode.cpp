@@ -40,11 +40,12 @@ void restore()
 {
     if (!g_entered)
         return;
-    // Save the cursor, scroll region over the whole screen (which homes the cursor), cursor
-    // back, cursor visible.
+    // The line discipline first, then the screen, so that whoever sees the screen put back
+    // finds the terminal's modes back too. Save the cursor, scroll region over the whole
+    // screen (which homes the cursor), cursor back, cursor visible.
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);
     static constexpr char kReset[] = "\0337\033[r\0338\033[?25h";
     [[maybe_unused]] const ssize_t n = ::write(STDOUT_FILENO, kReset, sizeof kReset - 1);
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);
 }
 
 } // namespace vboard::terminal
