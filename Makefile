@@ -40,6 +40,7 @@ test: host aarch64 host-sanitize
 # runs); not part of `make test`, as no test asserts wall time. `make bench
 # BENCH_ARGS=--make-test` also times `make test` on a fresh clone.
 bench: host aarch64
+	@cmake --build --preset host --target core_model_access_cost
 	@scripts/bench build/host/tqb710-sim build/aarch64/tqb710_bit.elf $(BENCH_ARGS)
 
 # The sanitizer build's tests alone.
