@@ -45,7 +45,10 @@ CliResult boot_under_qemu()
         // The banner's first kel_printf runs the first floating-point instruction.
         "-ex continue -ex 'printf \"TRAP ec=0x%lx\\n\", $ESR_EL3 >> 26' -ex 'info symbol $ELR_EL3' "
         "-ex 'set $trap = $ELR_EL3' -ex 'tbreak *($trap + 4)' -ex continue "
-        "-ex 'printf \"RETURNED pc=0x%lx\\n\", $pc - $trap' " +
+        "-ex 'printf \"RETURNED pc=0x%lx\\n\", $pc - $trap' "
+        // QEMU goes on running the guest once GDB has gone (on some machines, whatever
+        // became of its standard input), so GDB ends it.
+        "-ex kill " +
         image);
 }
 
