@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vboard {
 
@@ -22,5 +23,22 @@ std::string hex(uint64_t value);
 // Seconds as reports show them: fixed notation with `digits` decimals (microseconds by
 // default).
 std::string fixed(double value, int digits = 6);
+
+// Ascending numbers as ranges of consecutive ones: {0,1,2,5,7,8} gives "0-2", "5", "7-8"
+// with `dash` "-".
+template <typename Number>
+std::vector<std::string> consecutive_ranges(const std::vector<Number> &ascending, std::string_view dash)
+{
+    std::vector<std::string> out;
+    for (size_t i = 0; i < ascending.size();) {
+        size_t j = i;
+        while (j + 1 < ascending.size() && ascending[j + 1] == ascending[j] + 1)
+            ++j;
+        out.push_back(j == i ? std::to_string(ascending[i])
+                             : std::to_string(ascending[i]) + std::string(dash) + std::to_string(ascending[j]));
+        i = j + 1;
+    }
+    return out;
+}
 
 } // namespace vboard

@@ -3,6 +3,7 @@
 
 #include "console_echo.h"
 #include "console_pty.h"
+#include "core/interrupt_signals.h"
 #include "core/run_control.h"
 #include "interactive_bench.h"
 
@@ -42,11 +43,7 @@ void bind_to_parent(pid_t parent)
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) // the parent died before the line above took effect
         _exit(2);
-    struct sigaction action {};
-    action.sa_handler = on_interrupt_in_run;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
+    handle_interrupts(on_interrupt_in_run);
 }
 
 // The caller's side: a signal is remembered and passed to the run under way.
@@ -59,15 +56,6 @@ void forward_interrupt(int signal)
     g_received_signal = signal;
     if (const pid_t pid = g_forward_to; pid > 0)
         ::kill(pid, signal);
-}
-
-sigset_t interrupt_signals()
-{
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    return set;
 }
 
 // Around the fork: signals wait until each side has its handler and the parent knows the
@@ -206,11 +194,7 @@ InterruptsToRun::InterruptsToRun()
 {
     g_received_signal = 0;
     g_forwarding = true;
-    struct sigaction action {};
-    action.sa_handler = forward_interrupt;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
+    handle_interrupts(forward_interrupt);
 }
 
 InterruptsToRun::~InterruptsToRun()

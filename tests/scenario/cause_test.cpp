@@ -2,6 +2,7 @@
 // the JUnit failure message and the JSON's cause all name the line in which the firmware
 // reported the step that failed, the line the README's catalogue row names. Never the
 // restore or count lines after it, nor the information lines before it.
+#include "catalogue_names.h"
 #include "cli_run.h"
 #include "temp_files.h"
 
@@ -102,11 +103,6 @@ INSTANTIATE_TEST_SUITE_P(
         // The RTC test fails without printing why: the reports say so rather than guess.
         Row{"rtc-stopped", "RTC", "no failure line: the test printed none"},
         Row{"rtc-safety-check-stuck", "RTC", "no failure line: the test printed none"}),
-    [](const ::testing::TestParamInfo<Row> &info) {
-        std::string name = info.param.scenario;
-        for (char &c : name)
-            c = c == '-' ? '_' : c;
-        return name;
-    });
+    [](const ::testing::TestParamInfo<Row> &row) { return scenario_test_name(row.param.scenario); });
 
 } // namespace cause_test

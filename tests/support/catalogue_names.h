@@ -21,9 +21,13 @@ inline std::vector<std::string> catalogue_scenarios()
 }
 
 // A catalogue name as a GoogleTest parameter's name: ddr-bit-stuck as ddr_bit_stuck.
+inline std::string scenario_test_name(std::string scenario)
+{
+    std::replace(scenario.begin(), scenario.end(), '-', '_');
+    return scenario;
+}
+
 inline std::string catalogue_test_name(const testing::TestParamInfo<std::string> &info)
 {
-    std::string name = info.param;
-    std::replace(name.begin(), name.end(), '-', '_');
-    return name;
+    return scenario_test_name(info.param);
 }

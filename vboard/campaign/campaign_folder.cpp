@@ -2,6 +2,7 @@
 #include "campaign/campaign_folder.h"
 
 #include "campaign/campaign_report.h"
+#include "numbers.h"
 #include "usage_error.h"
 #include "whole_file.h"
 
@@ -87,18 +88,7 @@ std::string read_whole(const std::string &path)
 
 } // namespace
 
-std::vector<std::string> run_ranges(const std::vector<size_t> &runs)
-{
-    std::vector<std::string> out;
-    for (size_t i = 0; i < runs.size();) {
-        size_t j = i;
-        while (j + 1 < runs.size() && runs[j + 1] == runs[j] + 1)
-            ++j;
-        out.push_back(j == i ? std::to_string(runs[i]) : std::to_string(runs[i]) + "-" + std::to_string(runs[j]));
-        i = j + 1;
-    }
-    return out;
-}
+std::vector<std::string> run_ranges(const std::vector<size_t> &runs) { return consecutive_ranges(runs, "-"); }
 
 void write_campaign_folder(const std::string &folder, const ojson &definition, const std::vector<ojson> &records,
                            const Incomplete *incomplete)

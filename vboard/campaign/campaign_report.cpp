@@ -4,6 +4,7 @@
 #include "campaign/campaign_expect.h"
 #include "campaign/campaign_folder.h"
 #include "failure_cause.h"
+#include "numbers.h"
 #include "page_element.h"
 
 #include <pugixml.hpp>
@@ -374,14 +375,7 @@ std::string numbers_text(std::vector<uint64_t> n)
 {
     std::sort(n.begin(), n.end());
     n.erase(std::unique(n.begin(), n.end()), n.end());
-    std::vector<std::string> parts;
-    for (size_t i = 0; i < n.size();) {
-        size_t j = i;
-        while (j + 1 < n.size() && n[j + 1] == n[j] + 1)
-            ++j;
-        parts.push_back(j == i ? std::to_string(n[i]) : std::to_string(n[i]) + "\u2013" + std::to_string(n[j]));
-        i = j + 1;
-    }
+    const std::vector<std::string> parts = consecutive_ranges(n, "\u2013");
     if (parts.size() > 6)
         return std::to_string(n.size()) + " values from " + std::to_string(n.front()) + " to " + std::to_string(n.back());
     std::string out;

@@ -6,6 +6,7 @@
 #include "campaign/campaign_run.h"
 
 #include "child_exit.h"
+#include "core/interrupt_signals.h"
 #include "core/run_control.h"
 #include "verdict.h"
 #include "run_isolated.h"
@@ -55,15 +56,6 @@ void on_signal(int signal)
     errno = saved;
 }
 
-sigset_t stop_signals()
-{
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    return set;
-}
-
 // While one lives, SIGINT and SIGTERM are the campaign's to handle.
 class CampaignSignals {
 public:
@@ -73,16 +65,11 @@ public:
             throw std::runtime_error("cannot create a pipe for the campaign's signals");
         g_signal = 0;
         g_signals = 0;
-        struct sigaction action {};
-        action.sa_handler = on_signal;
-        sigemptyset(&action.sa_mask);
-        ::sigaction(SIGINT, &action, &old_int_);
-        ::sigaction(SIGTERM, &action, &old_term_);
+        handler_.emplace(on_signal);
     }
     ~CampaignSignals()
     {
-        ::sigaction(SIGINT, &old_int_, nullptr);
-        ::sigaction(SIGTERM, &old_term_, nullptr);
+        handler_.reset();
         ::close(g_wake[0]);
         ::close(g_wake[1]);
         g_wake[0] = g_wake[1] = -1;
@@ -99,8 +86,7 @@ public:
     }
 
 private:
-    struct sigaction old_int_ {};
-    struct sigaction old_term_ {};
+    std::optional<InterruptHandler> handler_; // set once the pipe it writes to is there
 };
 
 Child start(const Campaign &campaign, size_t run)
@@ -111,7 +97,7 @@ Child start(const Campaign &campaign, size_t run)
     std::fflush(stdout);
     std::fflush(stderr);
     // The child must not take a signal with the campaign's handler before it ignores them.
-    const sigset_t stops = stop_signals();
+    const sigset_t stops = interrupt_signals();
     sigset_t old;
     ::sigprocmask(SIG_BLOCK, &stops, &old);
     const pid_t pid = ::fork();

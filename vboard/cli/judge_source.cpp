@@ -1,6 +1,7 @@
 // Reading a board's console for --judge.
 #include "judge_source.h"
 
+#include "core/interrupt_signals.h"
 #include "usage_error.h"
 #include <optional>
 
@@ -20,35 +21,11 @@ namespace vboard::cli {
 
 namespace {
 
+// SIGINT and SIGTERM end the reading (the read returns with EINTR) instead of the process,
+// so what came is judged.
 std::atomic<bool> g_stop_reading = false;
 
 void stop_reading(int) { g_stop_reading = true; }
-
-// SIGINT and SIGTERM end the reading (the read returns with EINTR) instead of the process,
-// so what came is judged.
-class SignalsEndReading {
-public:
-    SignalsEndReading()
-    {
-        g_stop_reading = false;
-        struct sigaction action {};
-        action.sa_handler = stop_reading;
-        sigemptyset(&action.sa_mask);
-        ::sigaction(SIGINT, &action, &old_int_);
-        ::sigaction(SIGTERM, &action, &old_term_);
-    }
-    ~SignalsEndReading()
-    {
-        ::sigaction(SIGINT, &old_int_, nullptr);
-        ::sigaction(SIGTERM, &old_term_, nullptr);
-    }
-    SignalsEndReading(const SignalsEndReading &) = delete;
-    SignalsEndReading &operator=(const SignalsEndReading &) = delete;
-
-private:
-    struct sigaction old_int_ {};
-    struct sigaction old_term_ {};
-};
 
 } // namespace
 
@@ -105,7 +82,8 @@ CapturedConsole read_serial_device(const std::string &path, unsigned long baud, 
     ::cfsetospeed(&line, speed);
     ::tcsetattr(fd, TCSANOW, &line);
 
-    const SignalsEndReading signals;
+    g_stop_reading = false;
+    const InterruptHandler signals(stop_reading);
     if (ready) {
         std::fprintf(ready, "tqb710-sim: judging the console on %s at %lu baud; Ctrl-C ends it\n", path.c_str(), baud);
         std::fflush(ready);
