@@ -50,8 +50,8 @@ TEST(Transcript, KeepsResultsAndRegistersButNoTimes)
     RunReport r = with_console("x\n");
     r.virtual_s = 12.5;
     r.wall_s = 0.25;
-    r.batches = {BatchRecord{0x1C0, 0x80000180, {TestRecord{"LEDs", "COMPLETED", 5.25}, TestRecord{"Buttons", "FAILED", 60.5}}},
-                 BatchRecord{0x001, std::nullopt, {TestRecord{"Clocks", std::nullopt, 0.125}}}};
+    r.batches = {BatchRecord{.request = 0x1C0, .result = 0x80000180, .tests = {TestRecord{"LEDs", "COMPLETED", 5.25}, TestRecord{"Buttons", "FAILED", 60.5}}},
+                 BatchRecord{.request = 0x001, .tests = {TestRecord{"Clocks", std::nullopt, 0.125}}}};
     r.stopped = StopRecord{"watchdog", "no result after 70 s of virtual time"};
     EXPECT_EQ(format_transcript(r), "console:\n"
                                     "| x\\n\n"

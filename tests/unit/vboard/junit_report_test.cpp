@@ -31,7 +31,7 @@ TEST(JunitReport, EveryConsoleByteSurvivesAnXmlParser)
     const std::string console = std::string("<a & \"b\">\r\n\t\x01\x1b[0m\x7f\x80\xe9\xff", 21);
     RunReport report;
     report.console = console;
-    report.batches = {BatchRecord{0x1, 0x80000001, {TestRecord{"Clocks", "FAILED", 0.5, 0, console.size()}}}};
+    report.batches = {BatchRecord{.request = 0x1, .result = 0x80000001, .tests = {TestRecord{"Clocks", "FAILED", 0.5, 0, console.size()}}}};
     report.name_sent = "A<B>&\"C\"\t\n"; // what the SC sent names the suites
     Scenario scenario;
     scenario.batches = {0x1};
@@ -55,7 +55,7 @@ TEST(JunitReport, StopWithNoTestLeftIsAnErrorOfItsOwn)
 {
     RunReport report;
     report.console = "x";
-    report.batches = {BatchRecord{0x200, std::nullopt, {}}};
+    report.batches = {BatchRecord{.request = 0x200}};
     report.stopped = StopRecord{"data abort", "at 0x0000DEAD0000"};
     Scenario scenario;
     scenario.batches = {0x200};
