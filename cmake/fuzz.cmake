@@ -2,12 +2,13 @@
 # contract: any input runs or is refused with a usage error that names the problem; never a
 # crash, a hang, a sanitizer finding or unbounded memory.
 #
-#   kel_add_fuzz_target(NAME <name> SOURCES <file>... CORPUS <dir> [LIBRARIES <lib>...]
+#   kel_add_fuzz_target(NAME <name> SOURCES <file>... CORPUS <dir>... [LIBRARIES <lib>...]
 #                       [MAX_LEN <bytes>])
 #
 # builds <name> (linked with vboard_cli unless LIBRARIES says otherwise), and adds the test
-# fuzz_corpus.<name>, which runs it over the committed seed corpus <dir> once: an input that
-# ever crashed stays fixed. `make fuzz` runs every target listed in fuzz_targets.txt, in the
+# fuzz_corpus.<name>, which runs it once over the committed seeds in the folders <dir> (its
+# own seed folder, and the shipped files of its kind, as they stand): an input that ever
+# crashed stays fixed. `make fuzz` runs every target listed in fuzz_targets.txt, in the
 # fuzz build, where every library carries the coverage the fuzzer steers by; the target
 # `fuzz_targets` builds them all. Targets are only built with clang under the sanitizers
 # (KEL_FUZZ, cmake/sanitize.cmake); elsewhere the function does nothing.
@@ -19,7 +20,7 @@ if(KEL_FUZZ)
 endif()
 
 function(kel_add_fuzz_target)
-    cmake_parse_arguments(FUZZ "" "NAME;CORPUS;MAX_LEN" "SOURCES;LIBRARIES" ${ARGN})
+    cmake_parse_arguments(FUZZ "" "NAME;MAX_LEN" "SOURCES;LIBRARIES;CORPUS" ${ARGN})
     if(NOT FUZZ_NAME OR NOT FUZZ_SOURCES OR NOT FUZZ_CORPUS)
         message(FATAL_ERROR "kel_add_fuzz_target needs NAME, SOURCES and CORPUS")
     endif()
@@ -29,10 +30,14 @@ function(kel_add_fuzz_target)
     if(NOT FUZZ_LIBRARIES)
         set(FUZZ_LIBRARIES vboard_cli)
     endif()
-    get_filename_component(corpus ${FUZZ_CORPUS} ABSOLUTE)
-    if(NOT IS_DIRECTORY ${corpus})
-        message(FATAL_ERROR "fuzz target ${FUZZ_NAME}: no seed corpus at ${corpus}")
-    endif()
+    set(corpus "")
+    foreach(dir IN LISTS FUZZ_CORPUS)
+        get_filename_component(dir ${dir} ABSOLUTE)
+        if(NOT IS_DIRECTORY ${dir})
+            message(FATAL_ERROR "fuzz target ${FUZZ_NAME}: no seed corpus at ${dir}")
+        endif()
+        list(APPEND corpus ${dir})
+    endforeach()
 
     add_executable(${FUZZ_NAME} ${FUZZ_SOURCES})
     target_link_libraries(${FUZZ_NAME} PRIVATE ${FUZZ_LIBRARIES})
@@ -50,5 +55,7 @@ function(kel_add_fuzz_target)
     if(FUZZ_MAX_LEN)
         set(options -max_len=${FUZZ_MAX_LEN})
     endif()
-    file(APPEND ${KEL_FUZZ_TARGET_LIST} "${CMAKE_CURRENT_BINARY_DIR}/${FUZZ_NAME} ${corpus} ${options}\n")
+    # A line per target: the program, its seed folders, its own options.
+    list(JOIN corpus " " seed_folders)
+    file(APPEND ${KEL_FUZZ_TARGET_LIST} "${CMAKE_CURRENT_BINARY_DIR}/${FUZZ_NAME} ${seed_folders} ${options}\n")
 endfunction()

@@ -4,6 +4,7 @@
 #include "cli_run.h"
 #include "firmware_image.h"
 #include "temp_files.h"
+#include "xml_children.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -93,18 +94,14 @@ TEST(Campaign, WritesARecordPerRunAMatrixAndAPageWithAGridPerTestAndItsCauses)
     const pugi::xml_node clock_grid = grids.find_child_by_attribute("div", "data-test", "Clocks").child("table");
     EXPECT_STREQ(clock_grid.attribute("data-across").value(), "clock_counts.CLK95211_OUT0_SYSCLK2");
     EXPECT_STREQ(clock_grid.attribute("data-down").value(), "batches[0]");
-    std::vector<pugi::xml_node> rows;
-    for (pugi::xml_node tr : clock_grid.children("tr"))
-        rows.push_back(tr);
+    const auto rows = xml_children(clock_grid, "tr");
     ASSERT_EQ(rows.size(), 3U) << "a head and a row per request";
     std::vector<std::string> head;
     for (pugi::xml_node th : rows[0].children("th"))
         head.push_back(th.child_value("span"));
     EXPECT_EQ(head, (std::vector<std::string>{"batches[0] \u2193 / CLK95211_OUT0_SYSCLK2 \u2192", "3355443", "3300000", "0"}));
     EXPECT_STREQ(rows[2].child("th").child_value("span"), "0x41");
-    std::vector<pugi::xml_node> cells;
-    for (pugi::xml_node td : rows[1].children("td"))
-        cells.push_back(td);
+    const auto cells = xml_children(rows[1], "td");
     ASSERT_EQ(cells.size(), 3U);
     EXPECT_STREQ(cells[0].attribute("data-verdict").value(), "passed");
     EXPECT_STREQ(cells[0].text().get(), "P");
@@ -120,9 +117,7 @@ TEST(Campaign, WritesARecordPerRunAMatrixAndAPageWithAGridPerTestAndItsCauses)
     // The causes, visible without hover: each line once, its numbers left out, with its runs
     // and values.
     const pugi::xml_node causes = body.find_child_by_attribute("section", "id", "causes-section").find_child_by_attribute("table", "id", "causes");
-    std::vector<pugi::xml_node> cause_rows;
-    for (pugi::xml_node tr : causes.children("tr"))
-        cause_rows.push_back(tr);
+    const auto cause_rows = xml_children(causes, "tr");
     ASSERT_EQ(cause_rows.size(), 2U) << "a head and one line: the clock's, whatever it read";
     std::vector<std::string> cause;
     for (pugi::xml_node td : cause_rows[1].children("td"))

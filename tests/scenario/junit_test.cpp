@@ -2,6 +2,7 @@
 // testsuite per batch, one testcase per requested test, and what each outcome looks like,
 // on a passing batch, a failing one and a stopped core.
 #include "cli_run.h"
+#include "xml_children.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -44,14 +45,6 @@ std::string counts(const pugi::xml_node &node)
     return attr(node, "tests") + "/" + attr(node, "failures") + "/" + attr(node, "errors") + "/" + attr(node, "skipped");
 }
 
-std::vector<pugi::xml_node> children(const pugi::xml_node &node, const char *name)
-{
-    std::vector<pugi::xml_node> found;
-    for (pugi::xml_node child : node.children(name))
-        found.push_back(child);
-    return found;
-}
-
 std::string property(const pugi::xml_node &node, const char *name)
 {
     return node.child("properties").find_child_by_attribute("property", "name", name).attribute("value").value();
@@ -64,7 +57,7 @@ TEST(Junit, PassingBatchHasNoFailureAndCompletedIsAPassWithAProperty)
     EXPECT_EQ(run.cli.status, 0) << run.cli.out;
     const pugi::xml_node root = run.xml.child("testsuites");
     EXPECT_EQ(counts(root), "2/0/0/0");
-    const auto suites = children(root, "testsuite");
+    const auto suites = xml_children(root, "testsuite");
     ASSERT_EQ(suites.size(), 1U);
     EXPECT_EQ(attr(suites[0], "name"), "TQB710 request 0x041 (batch 1)");
     EXPECT_EQ(counts(suites[0]), "2/0/0/0");
@@ -77,7 +70,7 @@ TEST(Junit, PassingBatchHasNoFailureAndCompletedIsAPassWithAProperty)
     EXPECT_FALSE(property(suites[0], "commit").empty());
     EXPECT_EQ(property(suites[0], "build"), "pc");
 
-    const auto cases = children(suites[0], "testcase");
+    const auto cases = xml_children(suites[0], "testcase");
     ASSERT_EQ(cases.size(), 2U);
     EXPECT_EQ(attr(cases[0], "name"), "Clocks");
     EXPECT_EQ(attr(cases[0], "classname"), "TQB710 request 0x041 (batch 1)");
@@ -98,7 +91,7 @@ TEST(Junit, FailedTestCarriesItsSliceOfTheConsole)
     EXPECT_EQ(run.cli.status, 1) << run.cli.out;
     const pugi::xml_node root = run.xml.child("testsuites");
     EXPECT_EQ(counts(root), "2/1/0/0");
-    const auto suites = children(root, "testsuite");
+    const auto suites = xml_children(root, "testsuite");
     ASSERT_EQ(suites.size(), 2U);
     EXPECT_EQ(attr(suites[0], "name"), "ABC request 0x001 (batch 1)");
     EXPECT_EQ(counts(suites[0]), "1/1/0/0");
@@ -130,14 +123,14 @@ TEST(Junit, StoppedCoreIsAnErrorOfTheTestItStoppedInAndTheRestWereNotRun)
     EXPECT_EQ(run.cli.status, 3) << run.cli.out;
     const pugi::xml_node root = run.xml.child("testsuites");
     EXPECT_EQ(counts(root), "3/0/1/2");
-    const auto suites = children(root, "testsuite");
+    const auto suites = xml_children(root, "testsuite");
     ASSERT_EQ(suites.size(), 2U) << "the batch the SC never requested is listed too";
     EXPECT_EQ(counts(suites[0]), "2/0/1/1");
     EXPECT_EQ(property(suites[0], "result_register"), "not written");
     EXPECT_EQ(counts(suites[1]), "1/0/0/1");
     EXPECT_EQ(attr(suites[1], "name"), "TQB710 request 0x001 (batch 2)");
 
-    const auto cases = children(suites[0], "testcase");
+    const auto cases = xml_children(suites[0], "testcase");
     ASSERT_EQ(cases.size(), 2U);
     EXPECT_EQ(attr(cases[0], "name"), "Buttons");
     const pugi::xml_node error = cases[0].child("error");
