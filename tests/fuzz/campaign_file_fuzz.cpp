@@ -2,9 +2,9 @@
 // problem, or read into a campaign whose runs each have a scenario that wires a board.
 #include "input_file.h"
 
-#include "board.h"
+#include "board/board.h"
 #include "campaign/campaign_file.h"
-#include "usage_error.h"
+#include "input/usage_error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

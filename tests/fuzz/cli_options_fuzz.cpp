@@ -6,7 +6,7 @@
 // fuzzing: @/scenario.json (a healthy scenario), @/broken.json (not JSON), @/image.elf
 // (the built firmware image, when there is one) and @/not_an_image.elf.
 #include "cli/options.h"
-#include "usage_error.h"
+#include "input/usage_error.h"
 
 #include <cstdio>
 #include <cstdlib>

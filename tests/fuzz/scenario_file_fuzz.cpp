@@ -2,9 +2,9 @@
 // problem, or read into a scenario that wires a board.
 #include "input_file.h"
 
-#include "board.h"
-#include "scenario_file.h"
-#include "usage_error.h"
+#include "board/board.h"
+#include "input/usage_error.h"
+#include "scenario/scenario_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -11,9 +11,9 @@
 // (none with --gtest_brief=1); a failing or skipped one shows all it printed. A filter
 // that selects a single test runs it in this process, so that a debugger sees it without
 // following a fork.
-#include "child_exit.h"
 #include "iss/core_model_library.h"
 #include "leak_watch.h"
+#include "run/child_exit.h"
 
 #include <gtest/gtest.h>
 

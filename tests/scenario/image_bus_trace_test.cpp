@@ -10,8 +10,8 @@
 #include "image_run.h"
 #include "temp_files.h"
 
-#include "board.h"
-#include "numbers.h"
+#include "board/board.h"
+#include "input/numbers.h"
 
 #include <gtest/gtest.h>
 

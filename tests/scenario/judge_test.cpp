@@ -2,14 +2,14 @@
 // virtual run's console, judged back, gives its verdicts and causes, however a capture has
 // dressed it up (carriage returns, a boot loader's lines, noise) and whether it comes from a
 // file or a serial line at 115200 baud; --against names the first line that differs.
-#include "scenario_file.h"
 #include "catalogue_names.h"
 #include "cli_run.h"
-#include "console_judge.h"
+#include "judge/console_judge.h"
+#include "report/test_outcomes.h"
+#include "scenario/scenario_file.h"
 #include "scenario_run.h"
 #include "spawned_sim.h"
 #include "temp_files.h"
-#include "test_outcomes.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

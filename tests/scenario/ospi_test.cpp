@@ -3,7 +3,7 @@
 // with what the boot sub-sector holds afterwards and the restore attempt that follows a
 // failure between the first erase and the write-back.
 #include "image_run.h"
-#include "numbers.h"
+#include "input/numbers.h"
 #include "scenario_run.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The operator's lines over virtual time: the Value Change Dump of --vcd and the LED writes
 // of the report, on a batch with the default operator and through the command line.
+#include "bench/panel_vcd.h"
 #include "cli_run.h"
-#include "panel_vcd.h"
-#include "run_isolated.h"
+#include "run/run_isolated.h"
 #include "temp_files.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // unit tests call firmware functions directly and look through the models' handles.
 #pragma once
 
-#include "board.h"
+#include "board/board.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // image runs them as the host build does.
 #pragma once
 
-#include "scenario.h"
+#include "board/scenario.h"
 
 #include <ostream>
 #include <string>

@@ -1,7 +1,7 @@
 // Child-process runner for tests that need the firmware's state as at power-on.
 #include "fresh_process.h"
 
-#include "child_exit.h"
+#include "run/child_exit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Runs of the firmware image on the instruction-level core model, for scenario tests.
 #pragma once
 
-#include "board.h"
+#include "board/board.h"
+#include "board/scenario.h"
+#include "core/run_report.h"
 #include "firmware_image.h"
-#include "report.h"
-#include "scenario.h"
 
 #include <functional>
 

@@ -1,7 +1,7 @@
 // Operator settings that tests of the operator-driven board tests share.
 #pragma once
 
-#include "scenario.h"
+#include "board/scenario.h"
 
 #include <utility>
 #include <vector>

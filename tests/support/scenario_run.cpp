@@ -2,7 +2,7 @@
 #include "scenario_run.h"
 
 #include "fresh_process.h"
-#include "run_isolated.h"
+#include "run/run_isolated.h"
 
 vboard::RunReport run_scenario(const vboard::Scenario &scenario) { return vboard::run_isolated(scenario); }
 

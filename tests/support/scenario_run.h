@@ -1,9 +1,9 @@
 // Whole runs of the firmware on the virtual board, for scenario tests.
 #pragma once
 
-#include "board.h"
-#include "report.h"
-#include "scenario.h"
+#include "board/board.h"
+#include "board/scenario.h"
+#include "core/run_report.h"
 
 #include <functional>
 #include <string>

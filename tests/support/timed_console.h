@@ -2,7 +2,7 @@
 // that check when the firmware said something.
 #pragma once
 
-#include "board.h"
+#include "board/board.h"
 
 #include <string>
 #include <string_view>

@@ -3,7 +3,7 @@
 
 #include "campaign/campaign_file.h"
 #include "devices/sc_agent.h"
-#include "numbers.h"
+#include "input/numbers.h"
 
 #include <algorithm>
 #include <optional>

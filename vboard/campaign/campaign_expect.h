@@ -16,7 +16,7 @@
 // line of the test's cause (or the run's) holds.
 #pragma once
 
-#include "scenario_reader.h"
+#include "input/scenario_reader.h"
 
 #include <nlohmann/json.hpp>
 

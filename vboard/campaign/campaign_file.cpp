@@ -2,9 +2,9 @@
 #include "campaign/campaign_file.h"
 
 #include "campaign/campaign_expect.h"
-#include "scenario_file.h"
-#include "scenario_reader.h"
-#include "usage_error.h"
+#include "input/scenario_reader.h"
+#include "input/usage_error.h"
+#include "scenario/scenario_file.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -3,7 +3,7 @@
 // before any runs, and an error names the campaign file and the key or run.
 #pragma once
 
-#include "scenario.h"
+#include "board/scenario.h"
 
 #include <nlohmann/json.hpp>
 

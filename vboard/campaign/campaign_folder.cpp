@@ -2,9 +2,9 @@
 #include "campaign/campaign_folder.h"
 
 #include "campaign/campaign_report.h"
-#include "numbers.h"
-#include "usage_error.h"
-#include "whole_file.h"
+#include "input/numbers.h"
+#include "input/usage_error.h"
+#include "report/whole_file.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -3,9 +3,9 @@
 
 #include "campaign/campaign_expect.h"
 #include "campaign/campaign_folder.h"
-#include "failure_cause.h"
-#include "numbers.h"
-#include "page_element.h"
+#include "input/numbers.h"
+#include "report/failure_cause.h"
+#include "report/page_element.h"
 
 #include <pugixml.hpp>
 

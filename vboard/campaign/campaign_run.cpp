@@ -5,13 +5,13 @@
 // the campaign's process decides what becomes of them.
 #include "campaign/campaign_run.h"
 
-#include "child_exit.h"
+#include "bench/status_line.h"
 #include "core/interrupt_signals.h"
 #include "core/run_control.h"
-#include "verdict.h"
-#include "run_isolated.h"
-#include "status_line.h"
-#include "test_outcomes.h"
+#include "report/test_outcomes.h"
+#include "run/child_exit.h"
+#include "run/run_isolated.h"
+#include "run/verdict.h"
 
 #include <cerrno>
 #include <chrono>

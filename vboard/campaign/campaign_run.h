@@ -4,7 +4,7 @@
 #pragma once
 
 #include "campaign/campaign_file.h"
-#include "report.h"
+#include "core/run_report.h"
 
 #include <nlohmann/json.hpp>
 

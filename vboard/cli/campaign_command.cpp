@@ -5,8 +5,8 @@
 #include "campaign/campaign_expect.h"
 #include "campaign/campaign_folder.h"
 #include "core/run_control.h"
-#include "provenance.h"
-#include "usage_error.h"
+#include "input/usage_error.h"
+#include "report/provenance.h"
 
 #include <algorithm>
 #include <iostream>

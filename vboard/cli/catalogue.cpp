@@ -1,7 +1,7 @@
 // Finding the catalogue: installed beside the program, or in its source tree.
 #include "catalogue.h"
 
-#include "usage_error.h"
+#include "input/usage_error.h"
 
 #include <vector>
 

@@ -1,9 +1,9 @@
 // tqb710-sim --judge.
 #include "judge_command.h"
 
-#include "console_against.h"
-#include "console_judge.h"
-#include "judge_source.h"
+#include "judge/console_against.h"
+#include "judge/console_judge.h"
+#include "judge/judge_source.h"
 #include "report_files.h"
 #include "summary.h"
 

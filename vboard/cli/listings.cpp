@@ -3,9 +3,9 @@
 
 #include "catalogue.h"
 #include "devices/sc_agent.h"
-#include "provenance.h"
-#include "scenario_file.h"
-#include "usage_error.h"
+#include "input/usage_error.h"
+#include "report/provenance.h"
+#include "scenario/scenario_file.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,16 +1,16 @@
 // Options of tqb710-sim, on top of the scenario file.
 #include "options.h"
 
+#include "bench/interactive_bench.h"
+#include "bench/terminal_keys_mode.h"
 #include "catalogue.h"
+#include "input/numbers.h"
+#include "input/scenario_reader.h"
+#include "input/usage_error.h"
 #include "iss/core_model_library.h"
-#include "interactive_bench.h"
 #include "iss/image_runner.h"
 #include "listings.h"
-#include "numbers.h"
-#include "scenario_file.h"
-#include "scenario_reader.h"
-#include "terminal_keys_mode.h"
-#include "usage_error.h"
+#include "scenario/scenario_file.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>

@@ -1,11 +1,11 @@
 // Command line of tqb710-sim.
 #pragma once
 
+#include "board/scenario.h"
 #include "campaign/campaign_file.h"
 #include "campaign/campaign_folder.h"
 #include "campaign/campaign_run.h"
-#include "run_isolated.h"
-#include "scenario.h"
+#include "run/run_isolated.h"
 
 #include <cstdint>
 #include <optional>

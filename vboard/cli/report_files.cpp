@@ -1,13 +1,13 @@
 // The report files of a run.
 #include "report_files.h"
 
-#include "junit_report.h"
-#include "run_json.h"
-#include "run_page.h"
-#include "trace_events.h"
-#include "transcript.h"
-#include "usage_error.h"
-#include "whole_file.h"
+#include "input/usage_error.h"
+#include "report/junit_report.h"
+#include "report/run_json.h"
+#include "report/run_page.h"
+#include "report/trace_events.h"
+#include "report/transcript.h"
+#include "report/whole_file.h"
 
 #include <iostream>
 #include <stdexcept>

@@ -3,9 +3,9 @@
 // whole once it is over. A virtual run and a judged console write the same files.
 #pragma once
 
+#include "core/run_report.h"
 #include "options.h"
-#include "provenance.h"
-#include "report.h"
+#include "report/provenance.h"
 
 #include <functional>
 #include <string>

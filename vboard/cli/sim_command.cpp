@@ -2,18 +2,18 @@
 // say, or a campaign, or judges a real board's console.
 #include "sim_command.h"
 
+#include "bench/console_pty.h"
+#include "bench/terminal_keys_mode.h"
 #include "campaign_command.h"
-#include "console_pty.h"
 #include "core/run_control.h"
 #include "gdb/listener.h"
+#include "input/usage_error.h"
 #include "judge_command.h"
 #include "options.h"
-#include "provenance.h"
+#include "report/provenance.h"
 #include "report_files.h"
+#include "run/verdict.h"
 #include "summary.h"
-#include "terminal_keys_mode.h"
-#include "usage_error.h"
-#include "verdict.h"
 
 #include <iostream>
 #include <optional>

@@ -1,10 +1,9 @@
 // Text summary of a run.
 #include "summary.h"
 
-#include "console_judge.h"
-#include "numbers.h"
-#include "test_outcomes.h"
-#include "timeline.h"
+#include "input/numbers.h"
+#include "report/test_outcomes.h"
+#include "report/timeline.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // result register, the totals, why the core stopped, and virtual and wall time.
 #pragma once
 
-#include "report.h"
+#include "core/run_report.h"
 
 #include <string>
 

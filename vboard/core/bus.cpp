@@ -1,6 +1,6 @@
 // Address decoding, bus faults and bus tracing.
 #include "bus.h"
-#include "numbers.h"
+#include "input/numbers.h"
 
 #include <algorithm>
 #include <cstdio>

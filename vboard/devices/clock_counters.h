@@ -4,7 +4,7 @@
 // clocks not named read their nominal frequency.
 #pragma once
 
-#include "scenario_reader.h"
+#include "input/scenario_reader.h"
 
 #include <cstdint>
 #include <map>

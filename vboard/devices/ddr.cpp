@@ -1,7 +1,7 @@
 // DDR model: sparse storage in 64 KiB pages, the faults applied on the way in and out,
 // and the core's data cache in front of it while a fault is set.
 #include "devices/ddr.h"
-#include "numbers.h"
+#include "input/numbers.h"
 
 #include "core/run_control.h"
 

@@ -1,8 +1,8 @@
 // Scenario section "ddr": {"faults": [{"kind": ..., ...}, ...]}.
 #include "devices/ddr.h"
-#include "numbers.h"
+#include "input/numbers.h"
 
-#include "scenario_reader.h"
+#include "input/scenario_reader.h"
 
 #include <cstdio>
 #include <map>

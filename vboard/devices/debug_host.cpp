@@ -1,7 +1,7 @@
 // Debug host model.
 #include "debug_host.h"
 
-#include "report_json.h"
+#include "core/json_bytes.h"
 
 namespace vboard {
 

@@ -6,7 +6,7 @@
 #include "core/bounded_text.h"
 #include "core/clock.h"
 #include "core/debug_channel.h"
-#include "scenario_reader.h"
+#include "input/scenario_reader.h"
 
 #include <nlohmann/json.hpp>
 

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "core/register_block.h"
-#include "scenario_reader.h"
+#include "input/scenario_reader.h"
 
 #include <nlohmann/json.hpp>
 

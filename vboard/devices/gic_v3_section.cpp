@@ -1,7 +1,7 @@
 // Scenario section "gic".
 #include "gic_v3.h"
 
-#include "numbers.h"
+#include "input/numbers.h"
 
 namespace vboard {
 

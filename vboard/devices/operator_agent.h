@@ -7,7 +7,7 @@
 #include "core/clock.h"
 #include "devices/axi_gpio.h"
 #include "devices/console_lines.h"
-#include "scenario_reader.h"
+#include "input/scenario_reader.h"
 
 #include <cstdint>
 #include <optional>

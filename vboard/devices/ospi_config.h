@@ -3,7 +3,7 @@
 // busy times, and the faults of the flash and of the controller.
 #pragma once
 
-#include "scenario_reader.h"
+#include "input/scenario_reader.h"
 
 #include <cstdint>
 #include <optional>

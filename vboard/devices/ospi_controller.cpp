@@ -1,6 +1,6 @@
 // The OSPI controller model: registers, STIG, indirect engines, DMA, linear window, PHY.
 #include "devices/ospi_controller.h"
-#include "numbers.h"
+#include "input/numbers.h"
 
 #include "core/run_control.h"
 

@@ -2,7 +2,7 @@
 // busy times and the faults of the flash and its controller.
 #include "devices/ospi_config.h"
 
-#include "numbers.h"
+#include "input/numbers.h"
 
 namespace vboard {
 

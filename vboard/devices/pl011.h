@@ -10,7 +10,7 @@
 #include "core/clock.h"
 #include "core/register_block.h"
 #include "devices/serial_transmitter.h"
-#include "scenario_reader.h"
+#include "input/scenario_reader.h"
 
 #include <nlohmann/json.hpp>
 

@@ -8,7 +8,7 @@
 
 #include "core/clock.h"
 #include "core/register_block.h"
-#include "scenario_reader.h"
+#include "input/scenario_reader.h"
 
 #include <nlohmann/json.hpp>
 

@@ -8,10 +8,10 @@
 
 #include "core/clock.h"
 #include "core/run_control.h"
+#include "core/run_report.h"
 #include "devices/console_lines.h"
 #include "devices/pl011.h"
 #include "devices/pmc_global.h"
-#include "report.h"
 
 #include <chrono>
 #include <cstdint>

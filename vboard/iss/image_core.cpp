@@ -1,7 +1,7 @@
 // The core's set-up: the recompiler with the system as its host, the image loaded into
 // OCM, and the core's registers and memory as the other parts read them.
+#include "input/numbers.h"
 #include "iss/image_core.h"
-#include "numbers.h"
 
 #include "iss/a64_decode.h"
 #include "iss/core_model_library.h"

@@ -1,7 +1,7 @@
 // Exception entry and return of the EL3 core: the recompiler knows no exception levels, so
 // the system takes every exception to EL3 through VBAR_EL3 and returns from it at ERET.
+#include "input/numbers.h"
 #include "iss/image_core.h"
-#include "numbers.h"
 
 #include "core/run_control.h"
 

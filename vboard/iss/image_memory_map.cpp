@@ -2,8 +2,8 @@
 // page table once it has touched a page; everything else below 4 TiB (and the DDR ranges
 // the board asks for) is the board's bus, one access of the instruction's width, checked
 // against the live translation tables on the way.
+#include "input/numbers.h"
 #include "iss/image_core.h"
-#include "numbers.h"
 
 #include "core/host_span.h"
 #include "core/run_control.h"

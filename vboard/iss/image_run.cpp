@@ -2,8 +2,8 @@
 // fault of the board) and runs on where it stopped for its own reasons (code to translate
 // afresh, an access undone by a data abort); the stops of the image's own stop points, of
 // watched addresses and of the no-progress guard.
+#include "input/numbers.h"
 #include "iss/image_core.h"
-#include "numbers.h"
 
 #include "core/run_control.h"
 

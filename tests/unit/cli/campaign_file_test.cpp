@@ -1,7 +1,7 @@
 // Campaign files: what a run's scenario becomes, and every refusal naming what is wrong.
 #include "campaign/campaign_file.h"
+#include "input/usage_error.h"
 #include "temp_files.h"
-#include "usage_error.h"
 
 #include <gtest/gtest.h>
 

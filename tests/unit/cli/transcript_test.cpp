@@ -1,6 +1,6 @@
 // Transcripts of the scenario catalogue: the console byte for byte in escaped lines, the
 // results and result registers, and nothing that depends on time.
-#include "cli/transcript.h"
+#include "report/transcript.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // width, which host buffers (reached directly) would not.
 #pragma once
 
-#include "board.h"
+#include "board/board.h"
 #include "core/device.h"
 
 #include <cstring>

@@ -1,10 +1,10 @@
 // DDR model: sparse storage, each fault as the memory shows it, the core's data cache in
 // front of it while a fault is set, and the scenario section's checks.
-#include "devices/ddr.h"
 #include "core/bus.h"
 #include "core/cpu.h"
 #include "core/run_control.h"
-#include "scenario_reader.h"
+#include "devices/ddr.h"
+#include "input/scenario_reader.h"
 
 #include <gtest/gtest.h>
 

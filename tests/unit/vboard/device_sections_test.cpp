@@ -1,7 +1,7 @@
 // Scenario sections of the RTC, the interrupt controller and the PL UART: every field
 // reaches its model's configuration; a bad value is refused naming its key.
-#include "scenario_file.h"
-#include "usage_error.h"
+#include "input/usage_error.h"
+#include "scenario/scenario_file.h"
 
 #include <gtest/gtest.h>
 

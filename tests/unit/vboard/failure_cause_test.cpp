@@ -1,7 +1,7 @@
 // The cause of a failure is found by the firmware's own failure lines: the lines a step's
 // failure prints match whatever values they carry, and no information, restore or count
 // line does, whatever words it holds.
-#include "failure_cause.h"
+#include "report/failure_cause.h"
 
 #include <gtest/gtest.h>
 

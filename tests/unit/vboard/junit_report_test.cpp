@@ -1,7 +1,7 @@
 // JUnit XML of run reports made up for the purpose: every console byte survives an XML
 // parser (or shows as its control picture where XML has no room for it), and a core that
 // stops where no test is left still shows as an error.
-#include "junit_report.h"
+#include "report/junit_report.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>

@@ -1,6 +1,6 @@
 // The operator at the keyboard: what each key does to the buttons and DIP switches, in
 // virtual time, and what it says it did.
-#include "operator_keyboard.h"
+#include "bench/operator_keyboard.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The "operator" key of scenario files: modes, delays and scripted actions; a bad action
 // is refused naming it.
-#include "scenario_file.h"
+#include "scenario/scenario_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The scenario's "ospi" section: every field reaches the configuration, every bad value is
 // refused naming its key.
-#include "scenario_file.h"
-#include "usage_error.h"
+#include "input/usage_error.h"
+#include "scenario/scenario_file.h"
 
 #include <gtest/gtest.h>
 

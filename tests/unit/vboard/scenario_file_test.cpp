@@ -1,6 +1,6 @@
 // Scenario files: every key reaches the scenario; a bad key or value is refused by name.
-#include "scenario_file.h"
-#include "usage_error.h"
+#include "input/usage_error.h"
+#include "scenario/scenario_file.h"
 
 #include <gtest/gtest.h>
 

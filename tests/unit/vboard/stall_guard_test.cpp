@@ -1,7 +1,7 @@
 // The no-progress guard on the firmware's own thread: a spin that touches nothing is
 // abandoned after the stall time; a run that keeps making progress is left alone; and a
 // stalled host run says which access it made last.
-#include "board.h"
+#include "board/board.h"
 #include "core/stall_guard.h"
 #include "fresh_process.h"
 #include "port/abandonable_run.h"

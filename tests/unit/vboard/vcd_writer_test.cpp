@@ -1,6 +1,6 @@
 // The Value Change Dump writer: header, values at time 0, changes grouped by time.
+#include "bench/panel_vcd.h"
 #include "core/vcd_writer.h"
-#include "panel_vcd.h"
 
 #include <gtest/gtest.h>
 
