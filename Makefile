@@ -30,11 +30,11 @@ fuzz-build: bootstrap
 run: host
 	@build/host/tqb710-sim $(ARGS)
 
-# Every host test in the host build, then again under the sanitizers, with the fuzz targets'
-# corpus replays.
-test: host aarch64 host-sanitize
+# The PC build and the image, and their tests: the unit and scenario tests, the catalogue
+# against its transcripts, the shipped campaigns, the image's build checks. GCC compiles
+# this build; clang compiles the sanitizer build of sanitize-test. CI runs both.
+test: host aarch64
 	@ctest --preset host
-	@ctest --preset host-sanitize
 
 # Speed of the virtual board against the board, each figure beside its goal (median of 5
 # runs); not part of `make test`, as no test asserts wall time. `make bench
@@ -43,7 +43,8 @@ bench: host aarch64
 	@cmake --build --preset host --target core_model_access_cost
 	@scripts/bench build/host/tqb710-sim build/aarch64/tqb710_bit.elf $(BENCH_ARGS)
 
-# The sanitizer build's tests alone.
+# The PC build under AddressSanitizer and UndefinedBehaviorSanitizer (clang): the unit and
+# scenario tests, and the fuzz targets' corpus replays. CI's second step, after make test.
 sanitize-test: aarch64 host-sanitize
 	@ctest --preset host-sanitize
 

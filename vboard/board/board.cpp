@@ -284,10 +284,8 @@ RunReport Board::power_on()
     report.batches = sc_.batches();
     report.name_sent = sc_.name_sent();
     report.detected = detected_;
-    if (image_runner_) {
-        if (const auto stack = image_runner_->el3_stack_use())
-            report.el3_stack = RunReport::StackUse{stack->size_bytes, stack->used_bytes};
-    }
+    if (image_runner_)
+        report.el3_stack = image_runner_->el3_stack_use();
     report.console = uart_.transmitted();
     report.console_left_out = uart_.transmitted_left_out();
     report.led_writes = led_writes_;

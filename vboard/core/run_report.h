@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/activity_log.h"
+#include "core/stack_use.h"
 
 #include <nlohmann/json.hpp>
 
@@ -84,10 +85,6 @@ struct RunReport {
     // The console line that held the scenario's `detect` text and ended the run, if one did.
     std::optional<std::string> detected;
     // On an image run: the EL3 stack's size and how much of it the run used (painted).
-    struct StackUse {
-        uint64_t size_bytes = 0;
-        uint64_t used_bytes = 0;
-    };
     std::optional<StackUse> el3_stack;
     // Each device model's state at the end of the run, under the model's own key
     // ("rtc", "flash", ...); the model writes its section (Board::power_on wires them).

@@ -39,7 +39,7 @@ ImageRunner::ImageRunner(const std::string &path, Bus &bus, Cpu &cpu, const std:
     }
 }
 
-std::optional<ImageRunner::StackUse> ImageRunner::el3_stack_use() const
+std::optional<StackUse> ImageRunner::el3_stack_use() const
 {
     const auto stack = el3_stack_range(core_->image);
     if (!stack)

@@ -7,6 +7,7 @@
 
 #include "core/bus.h"
 #include "core/cpu.h"
+#include "core/stack_use.h"
 #include "iss/debugger.h"
 #include "iss/elf_image.h"
 
@@ -92,10 +93,6 @@ public:
     // shows how much of it the run used. A frame reserved and never written goes unseen:
     // this measures, the build's stack bound proves. None for an image without the stack's
     // symbols.
-    struct StackUse {
-        uint64_t size_bytes;
-        uint64_t used_bytes;
-    };
     std::optional<StackUse> el3_stack_use() const;
 
 private:

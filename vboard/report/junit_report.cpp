@@ -3,10 +3,14 @@
 
 #include "devices/sc_agent.h"
 #include "report/test_outcomes.h"
+#include "report/xml_text.h"
+
+#include <pugixml.hpp>
 
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <sstream>
 #include <vector>
 
 namespace vboard {
@@ -27,9 +31,16 @@ std::string seconds(double s)
     return text;
 }
 
-std::string attribute(const char *name, const std::string &value)
+void attribute(pugi::xml_node node, const char *name, const std::string &value)
 {
-    return std::string(" ") + name + "=\"" + xml_escape(value, true) + "\"";
+    node.append_attribute(name) = xml_text(value, true).c_str();
+}
+
+void property(pugi::xml_node properties, const std::string &name, const std::string &value)
+{
+    pugi::xml_node p = properties.append_child("property");
+    attribute(p, "name", name);
+    attribute(p, "value", value);
 }
 
 using Outcome = TestOutcome::Kind;
@@ -48,34 +59,6 @@ struct Suite {
 };
 
 } // namespace
-
-std::string xml_escape(const std::string &bytes, bool in_attribute)
-{
-    std::string out;
-    out.reserve(bytes.size());
-    char ref[16];
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        switch (b) {
-        case '&': out += "&amp;"; continue;
-        case '<': out += "&lt;"; continue;
-        case '>': out += "&gt;"; continue;
-        case '"': out += "&quot;"; continue;
-        case '\r': out += "&#13;"; continue;
-        case '\n': out += in_attribute ? "&#10;" : "\n"; continue;
-        case '\t': out += in_attribute ? "&#9;" : "\t"; continue;
-        default: break;
-        }
-        if (b >= 0x20 && b < 0x7F) {
-            out.push_back(c);
-            continue;
-        }
-        // XML 1.0 holds no other control character, not even as a reference.
-        std::snprintf(ref, sizeof ref, "&#x%X;", b < 0x20 ? 0x2400U + b : unsigned{b});
-        out += ref;
-    }
-    return out;
-}
 
 std::string format_junit(const RunReport &whole_report, const Scenario &scenario, const Provenance &provenance)
 {
@@ -137,75 +120,86 @@ std::string format_junit(const RunReport &whole_report, const Scenario &scenario
         {
             tests += o.tests, failures += o.failures, errors += o.errors, skipped += o.skipped, time_s += o.time_s;
         }
-        std::string attributes() const
+        void write(pugi::xml_node node) const
         {
-            return attribute("tests", std::to_string(tests)) + attribute("failures", std::to_string(failures)) +
-                   attribute("errors", std::to_string(errors)) + attribute("skipped", std::to_string(skipped)) +
-                   attribute("time", seconds(time_s));
+            attribute(node, "tests", std::to_string(tests));
+            attribute(node, "failures", std::to_string(failures));
+            attribute(node, "errors", std::to_string(errors));
+            attribute(node, "skipped", std::to_string(skipped));
+            attribute(node, "time", seconds(time_s));
         }
     };
+    pugi::xml_document doc;
+    pugi::xml_node declaration = doc.append_child(pugi::node_declaration);
+    declaration.append_attribute("version") = "1.0";
+    declaration.append_attribute("encoding") = "UTF-8";
+    pugi::xml_node root = doc.append_child("testsuites");
+    attribute(root, "name", "tqb710-sim");
     Counts total;
-    std::string body;
     for (const Suite &s : suites) {
+        pugi::xml_node suite = root.append_child("testsuite");
+        attribute(suite, "name", s.name);
+        pugi::xml_node properties = suite.append_child("properties");
+        property(properties, "board", report.name_sent);
+        property(properties, "request", hex_mask(s.request, "0x%03X"));
+        property(properties, "result_register", s.result ? hex_mask(*s.result, "0x%08X") : "not written");
+        if (report.judged) {
+            // A console does not show the register: the value above is the verdicts'.
+            property(properties, "result_register_derived", "from the verdicts");
+            property(properties, "judged_source", report.judged->source);
+        }
+        if (!scenario.description.empty())
+            property(properties, "description", scenario.description);
+        for (const auto &[key, value] : provenance_properties)
+            property(properties, key, value);
+
         Counts counts;
-        std::string cases;
         for (const Case &c : s.cases) {
             ++counts.tests;
             counts.time_s += c.test.virtual_s;
-            cases += "    <testcase" + attribute("name", c.test.name) + attribute("classname", s.name) +
-                     attribute("time", seconds(c.test.virtual_s));
+            pugi::xml_node testcase = suite.append_child("testcase");
+            attribute(testcase, "name", c.test.name);
+            attribute(testcase, "classname", s.name);
+            attribute(testcase, "time", seconds(c.test.virtual_s));
             switch (c.outcome) {
             case Outcome::Passed:
-                cases += "/>\n";
                 break;
             case Outcome::Completed:
-                cases += ">\n      <properties><property name=\"result\" value=\"COMPLETED\"/></properties>\n"
-                         "    </testcase>\n";
+                property(testcase.append_child("properties"), "result", "COMPLETED");
                 break;
             case Outcome::Failed:
             case Outcome::Detected: {
                 ++counts.failures;
                 const bool failed = c.outcome == Outcome::Failed;
-                const std::string message =
-                    c.test.name + (failed ? " Test FAILED!!: " : " Test detected: ") + c.test.cause_text();
-                cases += ">\n      <failure" + attribute("message", message) +
-                         attribute("type", failed ? "FAILED" : "detected") + ">" + xml_escape(c.test.console, false) +
-                         "</failure>\n    </testcase>\n";
+                pugi::xml_node failure = testcase.append_child("failure");
+                attribute(failure, "message",
+                          c.test.name + (failed ? " Test FAILED!!: " : " Test detected: ") + c.test.cause_text());
+                attribute(failure, "type", failed ? "FAILED" : "detected");
+                failure.text().set(xml_text(c.test.console, true).c_str());
                 break;
             }
-            case Outcome::Unfinished:
+            case Outcome::Unfinished: {
                 ++counts.errors;
-                cases += ">\n      <error" + attribute("message", stop_message) + attribute("type", stop_type) + ">" +
-                         xml_escape(c.test.console, false) + "</error>\n    </testcase>\n";
+                pugi::xml_node error = testcase.append_child("error");
+                attribute(error, "message", stop_message);
+                attribute(error, "type", stop_type);
+                error.text().set(xml_text(c.test.console, true).c_str());
                 break;
+            }
             case Outcome::NotRun:
                 ++counts.skipped;
-                cases += ">\n      <skipped" +
-                         attribute("message", report.stopped ? "not run: the core stopped first"
-                                                             : "not run: the batch ended without it") +
-                         "/>\n    </testcase>\n";
+                attribute(testcase.append_child("skipped"), "message",
+                          report.stopped ? "not run: the core stopped first" : "not run: the batch ended without it");
                 break;
             }
         }
-        std::string properties = "      <property name=\"board\"" + attribute("value", report.name_sent) + "/>\n" +
-                                 "      <property name=\"request\"" + attribute("value", hex_mask(s.request, "0x%03X")) +
-                                 "/>\n" + "      <property name=\"result_register\"" +
-                                 attribute("value", s.result ? hex_mask(*s.result, "0x%08X") : "not written") + "/>\n";
-        if (report.judged) {
-            // A console does not show the register: the value above is the verdicts'.
-            properties += "      <property name=\"result_register_derived\" value=\"from the verdicts\"/>\n"
-                          "      <property name=\"judged_source\"" + attribute("value", report.judged->source) + "/>\n";
-        }
-        if (!scenario.description.empty())
-            properties += "      <property name=\"description\"" + attribute("value", scenario.description) + "/>\n";
-        for (const auto &[key, value] : provenance_properties)
-            properties += "      <property" + attribute("name", key) + attribute("value", value) + "/>\n";
-        body += "  <testsuite" + attribute("name", s.name) + counts.attributes() + ">\n    <properties>\n" + properties +
-                "    </properties>\n" + cases + "  </testsuite>\n";
+        counts.write(suite); // after its name: attributes keep the order they were added in
         total.add(counts);
     }
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites" + attribute("name", "tqb710-sim") +
-           total.attributes() + ">\n" + body + "</testsuites>\n";
+    total.write(root);
+    std::ostringstream out;
+    doc.save(out, "  ", pugi::format_indent);
+    return out.str();
 }
 
 } // namespace vboard

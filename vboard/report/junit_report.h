@@ -17,11 +17,4 @@ namespace vboard {
 // properties also say what produced the report.
 std::string format_junit(const RunReport &report, const Scenario &scenario, const Provenance &provenance);
 
-// `bytes` as XML character data: markup characters as entities; carriage return, line feed
-// and tab as character references in attributes (where XML would fold them to spaces) and
-// carriage return in text too (where XML would turn it into a line feed); bytes above 0x7F
-// as the characters U+0080 to U+00FF, as the JSON report has them; the control bytes XML
-// cannot hold at all as their Unicode control pictures (U+2400 to U+241F).
-std::string xml_escape(const std::string &bytes, bool in_attribute);
-
 } // namespace vboard

@@ -104,7 +104,7 @@ RunReport report_from_json(const nlohmann::json &json)
     if (const auto &detected = json.at("detected"); !detected.is_null())
         report.detected = utf8_to_bytes(detected.get<std::string>());
     if (const auto &stack = json.at("el3_stack"); !stack.is_null())
-        report.el3_stack = RunReport::StackUse{stack.at("size_bytes").get<uint64_t>(), stack.at("used_bytes").get<uint64_t>()};
+        report.el3_stack = StackUse{stack.at("size_bytes").get<uint64_t>(), stack.at("used_bytes").get<uint64_t>()};
     report.devices = json.at("devices");
     return report;
 }

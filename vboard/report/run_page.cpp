@@ -7,6 +7,7 @@
 #include "report/report_json.h"
 #include "report/test_outcomes.h"
 #include "report/timeline.h"
+#include "report/xml_text.h"
 
 #include <pugixml.hpp>
 
@@ -35,24 +36,8 @@ td.cause { color: #b3261e; }
 svg text { font-size: 11px; font-family: sans-serif; }
 )";
 
-// Console bytes as text a page can hold: above 0x7F the characters U+0080 to U+00FF, as the
-// JSON report has them, control bytes (tab aside) as their Unicode control pictures.
-std::string page_text(const std::string &bytes)
-{
-    std::string out;
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 && b != '\t') {
-            const unsigned picture = 0x2400U + b;
-            out += static_cast<char>(0xE0 | (picture >> 12));
-            out += static_cast<char>(0x80 | ((picture >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (picture & 0x3F));
-        } else {
-            out += bytes_to_utf8(std::string(1, c));
-        }
-    }
-    return out;
-}
+// A console line, or text from one, on the page: a line break in it shows as its picture.
+std::string page_text(const std::string &bytes) { return xml_text(bytes, false); }
 
 const char *outcome_class(TestOutcome::Kind kind)
 {

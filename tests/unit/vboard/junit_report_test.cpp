@@ -2,6 +2,7 @@
 // parser (or shows as its control picture where XML has no room for it), and a core that
 // stops where no test is left still shows as an error.
 #include "report/junit_report.h"
+#include "report/xml_text.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -14,7 +15,7 @@ using vboard::Scenario;
 using vboard::StopRecord;
 using vboard::TestRecord;
 using vboard::format_junit;
-using vboard::xml_escape;
+using vboard::xml_text;
 
 const vboard::Provenance kProvenance{"1.0.0", "0123456789ab", std::nullopt};
 
@@ -40,15 +41,16 @@ TEST(JunitReport, EveryConsoleByteSurvivesAnXmlParser)
     const pugi::xml_node root = parsed(doc, format_junit(report, scenario, kProvenance));
     const pugi::xml_node suite = root.child("testsuite");
     EXPECT_EQ(std::string(suite.attribute("name").value()), "A<B>&\"C\"\t\n request 0x001 (batch 1)");
+    // In text, an XML parser reads CR LF as LF (attributes keep CR as a reference).
     EXPECT_EQ(std::string(suite.child("testcase").child("failure").text().get()),
-              "<a & \"b\">\r\n\t\u2401\u241b[0m\u007f\u0080\u00e9\u00ff");
+              "<a & \"b\">\n\t\u2401\u241b[0m\u007f\u0080\u00e9\u00ff");
 }
 
-TEST(JunitReport, EscapesInTextKeepLineFeedsAndTabsReadable)
+TEST(XmlText, KeepsTabsAndOnRequestLineBreaksAndPicturesTheOtherControls)
 {
-    EXPECT_EQ(xml_escape("a\r\n\tb", false), "a&#13;\n\tb");
-    EXPECT_EQ(xml_escape("a\r\n\tb", true), "a&#13;&#10;&#9;b");
-    EXPECT_EQ(xml_escape(std::string("\x00\x1f\x7f\x80\xff", 5), false), "&#x2400;&#x241F;&#x7F;&#x80;&#xFF;");
+    EXPECT_EQ(xml_text("a\r\n\tb", true), "a\r\n\tb");
+    EXPECT_EQ(xml_text("a\r\n\tb", false), "a\u240d\u240a\tb");
+    EXPECT_EQ(xml_text(std::string("\x00\x1f\x7f\x80\xff", 5), true), "\u2400\u241f\x7f\u0080\u00ff");
 }
 
 TEST(JunitReport, StopWithNoTestLeftIsAnErrorOfItsOwn)
