@@ -76,7 +76,7 @@ image: aarch64
 
 # Installs under PREFIX (default /usr/local; DESTDIR stages the tree elsewhere, for a package):
 # bin/tqb710-sim, the image, the scenario catalogue and the campaigns under share/tqb710/, the
-# man page and bash completion (cmake/install.cmake).
+# man page, bash completion and the manual under share/doc/tqb710/ (cmake/install.cmake).
 PREFIX ?= /usr/local
 install: host aarch64
 	@DESTDIR="$(DESTDIR)" cmake --install build/host --prefix "$(PREFIX)"

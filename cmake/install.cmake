@@ -1,8 +1,8 @@
 # `make install PREFIX=...` (cmake --install build/host): the simulator, the firmware image,
 # the scenario catalogue with its transcripts and the campaigns under share/tqb710/, a man
-# page made from --help, and bash completion. The simulator finds the catalogue from its own
-# path (KEL_INSTALL_DATA_DIR beside bin/), so the installed tree may be staged with DESTDIR
-# or moved as a whole.
+# page made from --help, bash completion, and the manual under share/doc/tqb710/. The
+# simulator finds the catalogue from its own path (KEL_INSTALL_DATA_DIR beside bin/), so the
+# installed tree may be staged with DESTDIR or moved as a whole.
 
 # The man page, made at each build from --help with help2man, so that it never lags behind
 # the options. Its version is the project's: --version's commit and firmware lines are for
@@ -28,5 +28,10 @@ install(FILES ${image_dir}/${image_name}.elf ${image_dir}/${image_name}.bin ${im
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/scenarios ${CMAKE_SOURCE_DIR}/campaigns DESTINATION ${KEL_INSTALL_DATA_DIR}
         FILES_MATCHING PATTERN "*.json" PATTERN "*.transcript")
 install(FILES ${KEL_MAN_PAGE} DESTINATION share/man/man1)
+# The manual as the source tree holds it, README.md beside docs/, so that its links between
+# pages and to its pictures hold where it is installed (tests/docs/links_test checks them).
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION share/doc/tqb710)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION share/doc/tqb710/docs
+        FILES_MATCHING PATTERN "*.md" PATTERN "*.png")
 install(FILES ${CMAKE_SOURCE_DIR}/completion/tqb710-sim.bash DESTINATION share/bash-completion/completions
         RENAME tqb710-sim)
