@@ -39,6 +39,22 @@ void run_with_junit(const std::string &scenario, const std::string &args, JunitR
 
 std::string attr(const pugi::xml_node &node, const char *name) { return node.attribute(name).value(); }
 
+// Console text as an XML parser reads it back: CR LF, and a CR alone, as LF.
+std::string xml_line_ends(const std::string &text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            out += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 // tests/failures/errors/skipped of a testsuites or testsuite element.
 std::string counts(const pugi::xml_node &node)
 {
@@ -104,15 +120,16 @@ TEST(Junit, FailedTestCarriesItsSliceOfTheConsole)
     EXPECT_EQ(attr(failure, "type"), "FAILED");
     EXPECT_EQ(attr(failure, "message"), "Clocks Test FAILED!!: CLK95211_OUT0_SYSCLK2 = 0.000000000 failed")
         << "with the line that names the failed clock, not the count after it";
-    // From the test's banner to its result line, every byte as the console has it.
+    // From the test's banner to its result line, every byte as the console has it, line
+    // ends as XML reads them.
     const std::string slice = failure.text().get();
-    const std::string banner = "\n\r\n\r   **          ABC - Clocks Test            **\r\n";
-    const std::string result = "\n\rClocks Test FAILED!!\r\n";
+    const std::string banner = xml_line_ends("\n\r\n\r   **          ABC - Clocks Test            **\r\n");
+    const std::string result = xml_line_ends("\n\rClocks Test FAILED!!\r\n");
     EXPECT_EQ(slice.rfind(banner, 0), 0U) << slice;
     ASSERT_GE(slice.size(), result.size());
     EXPECT_EQ(slice.substr(slice.size() - result.size()), result);
-    EXPECT_NE(slice.find("CLK95211_OUT0_SYSCLK2    =    0.000000000\t failed\r\n"), std::string::npos) << slice;
-    EXPECT_NE(run.console.find(slice), std::string::npos) << "the slice is the console's own text";
+    EXPECT_NE(slice.find("CLK95211_OUT0_SYSCLK2    =    0.000000000\t failed\n"), std::string::npos) << slice;
+    EXPECT_NE(xml_line_ends(run.console).find(slice), std::string::npos) << "the slice is the console's own text";
     EXPECT_EQ(slice.find("LEDs"), std::string::npos) << "only the failed test's part";
 }
 
@@ -143,8 +160,9 @@ TEST(Junit, StoppedCoreIsAnErrorOfTheTestItStoppedInAndTheRestWereNotRun)
         << attr(error, "message");
     EXPECT_GT(std::stod(attr(cases[0], "time")), 4.9) << "an unfinished test keeps the time it ran";
     const std::string slice = error.text().get();
-    EXPECT_EQ(slice.rfind("\n\r\n\r   **          TQB710 - Buttons Test", 0), 0U) << slice;
-    EXPECT_EQ(run.console.substr(run.console.size() - slice.size()), slice) << "to the end of the console";
+    EXPECT_EQ(slice.rfind(xml_line_ends("\n\r\n\r   **          TQB710 - Buttons Test"), 0), 0U) << slice;
+    const std::string console = xml_line_ends(run.console);
+    EXPECT_EQ(console.substr(console.size() - slice.size()), slice) << "to the end of the console";
     EXPECT_EQ(attr(cases[1], "name"), "DIP Switches");
     EXPECT_EQ(attr(cases[1].child("skipped"), "message"), "not run: the core stopped first");
     EXPECT_EQ(attr(suites[1].child("testcase"), "name"), "Clocks");
