@@ -1,7 +1,8 @@
 // The campaign's folder as it is written, resumed and merged.
 #include "campaign/campaign_folder.h"
 
-#include "campaign/campaign_report.h"
+#include "campaign/campaign_matrix.h"
+#include "campaign/campaign_page.h"
 #include "input/numbers.h"
 #include "input/usage_error.h"
 #include "report/whole_file.h"

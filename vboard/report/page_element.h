@@ -20,4 +20,10 @@ inline pugi::xml_node element(pugi::xml_node parent, const char *name, const std
     return node;
 }
 
+// An attribute from a std::string; pugixml's own assignment takes a C string.
+inline void attribute(pugi::xml_node node, const char *name, const std::string &value)
+{
+    node.append_attribute(name) = value.c_str();
+}
+
 } // namespace vboard

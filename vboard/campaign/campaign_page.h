@@ -1,8 +1,7 @@
-// What a campaign's folder shows of its runs: matrix.csv (a row per run, a column per
-// test) and report.html (one page, no network, written through pugixml): whether its
+// A campaign's report.html: one page, no network, written through pugixml: whether its
 // expectations hold, the totals, each test as a grid over the varied values with the
 // verdict's letter and the cause's number in each cell, and the distinct cause lines with
-// their runs and values. Both depend only on the definition and the records, so a merge of
+// their runs and values. It depends only on the definition and the records, so a merge of
 // shards or a resumed campaign writes exactly what one uninterrupted run writes.
 #pragma once
 
@@ -12,8 +11,6 @@
 #include <vector>
 
 namespace vboard::campaign {
-
-std::string matrix_csv(const std::vector<nlohmann::ordered_json> &records);
 
 // `definition` as campaign.json holds it: with "incomplete" when the campaign was
 // interrupted, which the page says first. `records` in run order.
