@@ -6,8 +6,13 @@
 
 # The man page, made at each build from --help with help2man, so that it never lags behind
 # the options. Its version is the project's: --version's commit and firmware lines are for
-# a run, not for the page.
-find_program(KEL_HELP2MAN help2man REQUIRED)
+# a run, not for the page. help2man comes with scripts/bootstrap's test tier, which make
+# install asks for; a build for running the simulator alone installs nothing.
+find_program(KEL_HELP2MAN help2man)
+if(NOT KEL_HELP2MAN)
+    message(STATUS "No help2man: a build without the man page, nothing to install (scripts/bootstrap test installs it)")
+    return()
+endif()
 set(KEL_MAN_PAGE ${CMAKE_BINARY_DIR}/tqb710-sim.1)
 set(KEL_MAN_PAGE_SECTIONS ${CMAKE_SOURCE_DIR}/docs/tqb710-sim.h2m)
 add_custom_command(OUTPUT ${KEL_MAN_PAGE}

@@ -9,6 +9,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace vboard::iss {
 
@@ -19,6 +20,11 @@ using OpenCoreModel = CoreModel *(*)();
 OpenCoreModel core_model_entry()
 {
     static const OpenCoreModel entry = [] {
+        // A build made where dynarmic was missing has no module: the simulator runs the
+        // firmware built into it, and an image needs that build made again with dynarmic.
+        if (std::string_view(TQB710_CORE_MODEL_MODULE).empty())
+            throw std::runtime_error("this tqb710-sim was built without the core model that runs images, as dynarmic "
+                                     "was missing: `make core-model` installs it and builds tqb710-sim again");
         void *module = dlopen(TQB710_CORE_MODEL_MODULE, RTLD_NOW | RTLD_LOCAL);
         if (!module)
             throw std::runtime_error(std::string("image runs need the core model library ") + TQB710_CORE_MODEL_LIBRARY +

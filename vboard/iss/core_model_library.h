@@ -10,7 +10,8 @@ namespace vboard::iss {
 // Loads the module and the recompiler library it links, and builds a core ahead, if that
 // is not done yet: a process that forks its runs (or its tests) pays for both once, before
 // the first fork, and each run takes its own copy of the core built ahead.
-// std::runtime_error, naming the library, when they cannot be loaded.
+// std::runtime_error, naming the library, when they cannot be loaded, or saying what to
+// run when this build has no core model.
 void prepare_core_model();
 
 // A core that has never run, with `host` attached: the one built ahead, or a new one.
