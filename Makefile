@@ -1,17 +1,33 @@
 # Thin wrappers over the CMake presets. `make run ARGS="--run 0x1"` passes options to the
 # virtual board.
-.PHONY: all bootstrap host aarch64 host-sanitize fuzz-build sanitize-test run test fuzz bench approve coverage mutate image install clean
+.PHONY: all bootstrap bootstrap-sim bootstrap-image bootstrap-core-model host sim core-model aarch64 host-sanitize fuzz-build sanitize-test run test fuzz bench approve coverage mutate image install clean
 
 all: host
 
+# Each target installs the tier of scripts/bootstrap it needs: running the simulator costs a
+# fresh machine a tenth of what the tests and the project's tools do.
 bootstrap:
-	@scripts/bootstrap
+	@scripts/bootstrap test
+bootstrap-sim:
+	@scripts/bootstrap sim
+bootstrap-image:
+	@scripts/bootstrap image
+bootstrap-core-model:
+	@scripts/bootstrap core-model
 
 host: bootstrap
 	@cmake --preset host >/dev/null
 	@cmake --build --preset host
 
-aarch64: bootstrap
+# The simulator alone, in the host build: none of the test programs.
+sim: bootstrap-sim
+	@cmake --preset host >/dev/null
+	@cmake --build --preset host --target tqb710-sim
+
+# The simulator with the core model that runs an image (--image), which needs dynarmic.
+core-model: bootstrap-core-model sim
+
+aarch64: bootstrap-image
 	@cmake --preset aarch64 >/dev/null
 	@cmake --build --preset aarch64
 
@@ -27,7 +43,7 @@ fuzz-build: bootstrap
 
 # make fails when the run does, naming the run's exit status ("Error 1"), so that a script
 # or CI job sees a failed test (the README lists the statuses).
-run: host
+run: sim
 	@build/host/tqb710-sim $(ARGS)
 
 # The PC build and the image, and their tests: the unit and scenario tests, the catalogue
@@ -55,7 +71,7 @@ fuzz: fuzz-build
 
 # Re-records the catalogue's approved transcripts (scenarios/*.transcript) after a reviewed
 # change; `make approve SCENARIOS=scenarios/x.json` records only those.
-approve: host
+approve: sim
 	@scripts/catalogue approve build/host/tqb710-sim $(SCENARIOS)
 
 # Firmware coverage by the scenario catalogue and the scenario tests:
