@@ -5,7 +5,7 @@
 all: host
 
 # Each target installs the tier of scripts/bootstrap it needs: running the simulator costs a
-# fresh machine a tenth of what the tests and the project's tools do.
+# fresh machine a sixth of what the tests and the project's tools do (downloads and disk alike).
 bootstrap:
 	@scripts/bootstrap test
 bootstrap-sim:
