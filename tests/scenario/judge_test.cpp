@@ -192,6 +192,26 @@ TEST(JudgedSerialLine, GivesWhatTheFileGivesWithArrivalTimes)
     std::filesystem::remove(json);
 }
 
+// With arrival times, a line's time is its first byte other than a carriage return's, as
+// in every report of a virtual run: the firmware opens lines with one long before their text.
+TEST(JudgedArrivalTimes, ALineTakesTheTimeOfItsFirstByteOtherThanACarriageReturn)
+{
+    vboard::CapturedConsole captured{"made up", sample_run().console, {}};
+    for (size_t i = 0; i < captured.bytes.size(); ++i)
+        captured.arrival_s.push_back(static_cast<double>(i)); // a byte a second
+    const std::vector<vboard::RunReport> runs = vboard::judge_console(captured);
+    ASSERT_EQ(runs.size(), 1U);
+    const std::string &console = runs[0].console;
+    ASSERT_NE(console.find("\n\r"), std::string::npos) << "some line opens with a carriage return";
+    std::vector<double> text_starts; // each line's first byte other than \r, in seconds from the run's first
+    for (size_t begin = 0; begin < console.size();) {
+        text_starts.push_back(static_cast<double>(console.find_first_not_of('\r', begin)));
+        const size_t feed = console.find('\n', begin);
+        begin = feed == std::string::npos ? console.size() : feed + 1;
+    }
+    EXPECT_EQ(runs[0].console_line_start_s, text_starts);
+}
+
 struct AgainstCase {
     const char *name;
     std::string (*change)(const std::string &console);

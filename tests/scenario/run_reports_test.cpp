@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
+#include <vector>
 
 namespace run_reports_test {
 
@@ -97,6 +99,30 @@ TEST(RunReports, TimestampsPrefixTheStreamedConsoleAndLeaveTheReportsAsTheyWere)
     EXPECT_NE(with.out.find("\n\r[   0.0"), std::string::npos) << with.out;
     EXPECT_EQ(without.out.find("[   0."), std::string::npos);
     EXPECT_TRUE(std::regex_search(with.out, std::regex(R"(\n\r\[ +[0-9]+\.[0-9]{6}\] Clocks Test PASSED!!)"))) << with.out;
+}
+
+// A line's time is its first byte other than a carriage return, in the JSON (which the page
+// and the summary read) as in the streamed console: the flash's failure lines open with a
+// carriage return printed long before their text.
+TEST(RunReports, JsonTimesEachConsoleLineAsTimestampsDo)
+{
+    TempFile json("line-times.json");
+    const CliResult r = run_cli("--timestamps --json " + json.path + " " + std::string(TQB710_CATALOGUE_DIR) +
+                                "/flash-read-back-dma-stuck.json");
+    EXPECT_EQ(r.status, 1) << r.out;
+    std::vector<std::string> streamed;
+    const std::regex stamp(R"(\[ *([0-9]+\.[0-9]{6})\] )");
+    for (auto m = std::sregex_iterator(r.out.begin(), r.out.end(), stamp); m != std::sregex_iterator(); ++m)
+        streamed.push_back((*m)[1]);
+    const nlohmann::json report = nlohmann::json::parse(read_file(json.path));
+    std::vector<std::string> recorded;
+    for (const auto &t : report.at("console_line_start_s")) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.6f", t.get<double>());
+        recorded.push_back(text);
+    }
+    EXPECT_EQ(recorded, streamed);
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n\r\[ +2[0-9]\.[0-9]{6}\] Flash read failed)"))) << r.out;
 }
 
 TEST(RunReports, TraceEventsHoldTheTestsPausesAndLongDeviceWaits)

@@ -17,15 +17,11 @@ std::string ConsoleEcho::prefix(double seconds)
 
 void ConsoleEcho::put(uint8_t byte)
 {
-    if (timestamps_ && line_start_ && byte != '\r') {
+    if (line_timer_.opens_line(byte) && timestamps_)
         std::fputs(prefix(now_s_()).c_str(), out_);
-        line_start_ = false;
-    }
     std::fputc(byte, out_);
-    if (byte == '\n') {
-        line_start_ = true;
+    if (byte == '\n')
         std::fflush(out_);
-    }
 }
 
 } // namespace vboard

@@ -1,8 +1,11 @@
 // The console as the CLI streams it to standard output: every byte as the firmware sent
-// it, and with timestamps each line prefixed with the virtual time at which its first byte
-// left the UART ("[  12.345678] "). A carriage return at a line's start goes out before
-// the prefix, so that a terminal does not write the line over it.
+// it, and with timestamps each line prefixed with its virtual time, that of its first byte
+// other than a carriage return (LineTimer, as in every report): "[  12.345678] ". A
+// carriage return at a line's start goes out before the prefix, so that a terminal does not
+// write the line over it.
 #pragma once
+
+#include "devices/console_lines.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -23,7 +26,7 @@ private:
     std::FILE *out_;
     bool timestamps_;
     std::function<double()> now_s_;
-    bool line_start_ = true;
+    LineTimer line_timer_;
 };
 
 } // namespace vboard

@@ -64,9 +64,8 @@ Board::Board(const Scenario &scenario) : scenario_(scenario)
     operator_->note_activity(activity_);
 
     uart_.on_transmit([this](uint8_t byte) {
-        if (console_at_line_start_ && console_line_start_s_.size() < RunReport::kConsoleLineTimes)
+        if (console_line_timer_.opens_line(byte) && console_line_start_s_.size() < RunReport::kConsoleLineTimes)
             console_line_start_s_.push_back(clock_.seconds());
-        console_at_line_start_ = byte == '\n';
         console_lines_.feed(byte);
     });
     if (!scenario.detect.empty()) {

@@ -146,7 +146,7 @@ private:
     std::unique_ptr<iss::ImageRunner> image_runner_;
     std::vector<LedWrite> led_writes_;
     std::vector<double> console_line_start_s_;
-    bool console_at_line_start_ = true;
+    LineTimer console_line_timer_;
     std::optional<std::string> detected_; // the console line that held the scenario's `detect` text
 };
 

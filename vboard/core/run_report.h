@@ -75,8 +75,9 @@ struct RunReport {
     uint64_t console_left_out = 0;
     std::vector<LedWrite> led_writes;
     std::vector<ActivitySpan> activity;
-    // Virtual seconds at which each console line's first byte left the UART, line n being
-    // the text after the n-th line feed; the first kConsoleLineTimes lines only.
+    // Virtual seconds at which each console line's first byte other than a carriage return
+    // left the UART (devices/console_lines.h, LineTimer), line n being the text after the
+    // n-th line feed; the first kConsoleLineTimes lines only.
     static constexpr size_t kConsoleLineTimes = 100000;
     std::vector<double> console_line_start_s;
     double virtual_s = 0;

@@ -1,6 +1,7 @@
 // Judging a board's console by the firmware's own banners and result lines.
 #include "judge/console_judge.h"
 
+#include "devices/console_lines.h"
 #include "devices/sc_agent.h"
 
 #include <optional>
@@ -106,7 +107,7 @@ size_t run_start(const std::vector<Line> &lines, size_t banner)
 class RunJudge {
 public:
     RunJudge(const CapturedConsole &cleaned, const std::vector<Line> &lines, size_t first, size_t last)
-        : times_(cleaned.arrival_s), offset_(lines[first].begin)
+        : bytes_(cleaned.bytes), times_(cleaned.arrival_s), offset_(lines[first].begin)
     {
         report_.console = cleaned.bytes.substr(offset_, lines[last - 1].end - offset_);
         t0_ = time_at(offset_);
@@ -119,10 +120,20 @@ public:
 private:
     double time_at(size_t byte) const { return times_.empty() ? 0 : times_[std::min(byte, times_.size() - 1)] - t0_; }
 
+    // A line's time, by the rule every report keeps (LineTimer): its first byte other than
+    // a carriage return's arrival.
+    double line_time(const Line &line) const
+    {
+        size_t byte = line.begin;
+        while (byte + 1 < line.end && !LineTimer::timed(static_cast<uint8_t>(bytes_[byte])))
+            ++byte;
+        return time_at(byte);
+    }
+
     void take(const Line &line)
     {
         if (!times_.empty() && report_.console_line_start_s.size() < RunReport::kConsoleLineTimes)
-            report_.console_line_start_s.push_back(time_at(line.begin));
+            report_.console_line_start_s.push_back(line_time(line));
         const auto parts = banner_parts(line.text);
         if (parts && parts->second == kBoardTitle) {
             report_.name_sent = parts->first;
@@ -143,7 +154,7 @@ private:
         if (report_.batches.empty() || bit <= last_bit_ || open_) {
             close_batch();
             report_.batches.push_back(BatchRecord{});
-            report_.batches.back().start_s = time_at(line.begin);
+            report_.batches.back().start_s = line_time(line);
         }
         last_bit_ = bit;
         BatchRecord &batch = report_.batches.back();
@@ -151,7 +162,7 @@ private:
         TestRecord test;
         test.name = ScAgent::test_name(bit);
         test.console_begin = line.begin - offset_;
-        test.start_s = time_at(line.begin);
+        test.start_s = line_time(line);
         batch.tests.push_back(test);
         open_ = true;
     }
@@ -198,6 +209,7 @@ private:
         close_batch();
     }
 
+    const std::string &bytes_;
     const std::vector<double> &times_;
     size_t offset_;
     double t0_ = 0;
