@@ -71,7 +71,9 @@ std::string format_junit(const RunReport &whole_report, const Scenario &scenario
         Suite s;
         s.request = batch.request;
         s.result = batch.result;
-        s.name = report.name_sent + " request " + hex_mask(s.request, "0x%03X") + " (batch " + std::to_string(i + 1) + ")";
+        // The board's name leads when the SC sent one; a silent SC leaves the request alone.
+        s.name = (report.name_sent.empty() ? "" : report.name_sent + " ") + "request " + hex_mask(s.request, "0x%03X") +
+                 " (batch " + std::to_string(i + 1) + ")";
         for (TestOutcome &test : test_outcomes(report, batch)) {
             const Outcome outcome = test.kind;
             s.cases.push_back(Case{std::move(test), outcome});

@@ -70,6 +70,28 @@ TEST(JunitReport, StopWithNoTestLeftIsAnErrorOfItsOwn)
     EXPECT_EQ(std::string(error.attribute("message").value()), "core stopped: data abort (at 0x0000DEAD0000)");
 }
 
+struct SuiteNameCase {
+    const char *name_sent;
+    const char *suite;
+};
+
+// The board's name leads a suite's name when the SC sent one, and leaves no space when not.
+TEST(JunitReport, SuiteIsNamedByTheBoardAndTheRequest)
+{
+    const SuiteNameCase cases[] = {{"TQB710", "TQB710 request 0x001 (batch 1)"}, {"", "request 0x001 (batch 1)"}};
+    for (const SuiteNameCase &c : cases) {
+        RunReport report;
+        report.name_sent = c.name_sent;
+        report.batches = {BatchRecord{.request = 0x1, .result = 0x80000000, .tests = {TestRecord{"Clocks", "PASSED"}}}};
+        Scenario scenario;
+        scenario.batches = {0x1};
+        pugi::xml_document doc;
+        const pugi::xml_node suite = parsed(doc, format_junit(report, scenario, kProvenance)).child("testsuite");
+        EXPECT_EQ(std::string(suite.attribute("name").value()), c.suite);
+        EXPECT_EQ(std::string(suite.child("testcase").attribute("classname").value()), c.suite);
+    }
+}
+
 TEST(JunitReport, RunWithoutBatchesIsAnEmptyReport)
 {
     pugi::xml_document doc;
