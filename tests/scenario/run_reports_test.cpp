@@ -149,7 +149,9 @@ TEST(RunReports, TraceEventsHoldTheTestsPausesAndLongDeviceWaits)
     EXPECT_EQ(ospi->at("args").at("outcome"), "failed");
     EXPECT_EQ(ospi->at("args").at("cause"), "Flash write failed");
     EXPECT_NE(find("tests", "pause after OSPI"), nullptr);
-    EXPECT_NE(find("batches", "batch 1 request 0x010"), nullptr);
+    const nlohmann::json *batch = find("batches", "batch 1 request 0x010");
+    ASSERT_NE(batch, nullptr);
+    EXPECT_EQ(batch->at("args").at("result"), "0x80000010") << "as every other report gives the register";
     EXPECT_NE(find("flash", "busy erasing"), nullptr);
     const nlohmann::json *stuck = find("flash", "never ready (fault)");
     ASSERT_NE(stuck, nullptr);

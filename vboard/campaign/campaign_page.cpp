@@ -4,6 +4,7 @@
 #include "campaign/campaign_expect.h"
 #include "campaign/campaign_grids.h"
 #include "report/page_element.h"
+#include "report/provenance.h"
 
 #include <pugixml.hpp>
 
@@ -224,7 +225,7 @@ void provenance_section(pugi::xml_node body, const ojson &definition)
     for (const auto &[key, value] : fields.items()) {
         pugi::xml_node tr = element(table, "tr");
         element(tr, "th", key.substr(1));
-        element(tr, "td", value.is_string() ? value.get<std::string>() : value.dump());
+        element(tr, "td", provenance_field_text(key, value));
     }
 }
 

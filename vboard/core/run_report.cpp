@@ -1,7 +1,44 @@
-// Exit status of a run; the batches it never reached.
+// Exit status of a run; the kind of stop it ended in; the batches it never reached.
 #include "core/run_report.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace vboard {
+
+namespace {
+
+void trim_end(std::string &text)
+{
+    while (text.ends_with(' '))
+        text.pop_back();
+}
+
+} // namespace
+
+std::string StopRecord::kind() const
+{
+    // Words holding a hexadecimal number ("0x800400000", "GICD+0x1234") go, with an "at"
+    // before them.
+    std::string out;
+    size_t at = 0;
+    while (at < reason.size()) {
+        const size_t end = std::min(reason.find_first_of(" ,", at), reason.size());
+        const std::string_view word = std::string_view(reason).substr(at, end - at);
+        if (word.find("0x") != std::string_view::npos) {
+            trim_end(out);
+            if (out.ends_with(" at"))
+                out.resize(out.size() - 3);
+        } else {
+            out += word;
+        }
+        if (end < reason.size())
+            out += reason[end];
+        at = end + 1;
+    }
+    trim_end(out);
+    return out;
+}
 
 int RunReport::exit_status() const
 {

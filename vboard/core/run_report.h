@@ -56,6 +56,11 @@ struct StopRecord {
     std::string reason;
     std::string where;
     int signal = 0; // for an interrupted run, the signal (SIGINT, SIGTERM) that ended it
+
+    // The reason without the addresses it names ("data abort at 0x800400000" -> "data
+    // abort"): what kind of stop it was, the same for every run that stopped so, for the
+    // tools that group runs by it.
+    std::string kind() const;
 };
 
 // For a console judged from a real board (console_judge.h) rather than a virtual run.

@@ -85,7 +85,7 @@ std::string format_junit(const RunReport &whole_report, const Scenario &scenario
     // only once the SC has every result, or at a detected line, so no other test of it is
     // unfinished.)
     const std::string stop_message = report.stopped ? describe_stop(*report.stopped) : "the run ended first";
-    const std::string stop_type = report.stopped ? report.stopped->reason : "unfinished";
+    const std::string stop_type = report.stopped ? report.stopped->kind() : "unfinished";
     if (report.stopped) {
         Case *stopped_in = nullptr;
         for (Suite &s : suites) {
@@ -112,7 +112,7 @@ std::string format_junit(const RunReport &whole_report, const Scenario &scenario
         provenance_properties.push_back({"image", provenance.image->path});
         provenance_properties.push_back({"image_sha256", provenance.image->sha256});
         provenance_properties.push_back({"image_size", std::to_string(provenance.image->size)});
-        provenance_properties.push_back({"image_entry", hex_mask(static_cast<uint32_t>(provenance.image->entry), "0x%X")});
+        provenance_properties.push_back({"image_entry", entry_text(provenance.image->entry)});
     }
 
     struct Counts {

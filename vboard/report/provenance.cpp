@@ -42,6 +42,20 @@ Provenance provenance_of(const std::optional<std::string> &image_path)
     return p;
 }
 
+std::string entry_text(uint64_t entry)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(entry));
+    return text;
+}
+
+std::string provenance_field_text(const std::string &pointer, const nlohmann::ordered_json &value)
+{
+    if (pointer == "/image/entry" && value.is_number_unsigned())
+        return entry_text(value.get<uint64_t>());
+    return value.is_string() ? value.get<std::string>() : value.dump();
+}
+
 nlohmann::ordered_json Provenance::to_json() const
 {
     nlohmann::ordered_json j = {{"simulator", "tqb710-sim"}, {"version", version}, {"commit", commit}, {"build", build()}};
@@ -54,9 +68,7 @@ std::string Provenance::to_lines(const std::string &prefix) const
 {
     std::string out = prefix + "simulator: tqb710-sim " + version + " (" + commit + ")\n" + prefix + "build: " + build() + "\n";
     if (image) {
-        char entry[32];
-        std::snprintf(entry, sizeof entry, "0x%llX", static_cast<unsigned long long>(image->entry));
-        out += prefix + "image: " + image->path + " (" + std::to_string(image->size) + " bytes, entry " + entry +
+        out += prefix + "image: " + image->path + " (" + std::to_string(image->size) + " bytes, entry " + entry_text(image->entry) +
                ", sha256 " + image->sha256 + ")\n";
     }
     return out;

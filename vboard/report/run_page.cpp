@@ -207,7 +207,7 @@ void provenance_section(pugi::xml_node body, const Provenance &provenance)
     for (const auto &[key, value] : fields.items()) {
         pugi::xml_node row = element(table, "tr");
         element(row, "th", key.substr(1));
-        element(row, "td", value.is_string() ? value.get<std::string>() : value.dump());
+        element(row, "td", provenance_field_text(key, value));
     }
 }
 

@@ -62,11 +62,12 @@ nlohmann::ordered_json trace_events(const RunReport &report, const Provenance &p
         const BatchRecord &b = report.batches[i];
         if (!b.start_s)
             continue;
-        char request[16];
+        char request[16], result[16];
         std::snprintf(request, sizeof request, "0x%03X", b.request);
+        std::snprintf(result, sizeof result, "0x%08X", b.result.value_or(0));
         events.push_back(complete("batch " + std::to_string(i + 1) + " request " + request, "batch", "batches", *b.start_s,
                                   b.end_s.value_or(report.virtual_s),
-                                  {{"result", b.result ? ojson(*b.result) : ojson(nullptr)}}));
+                                  {{"result", b.result ? ojson(result) : ojson(nullptr)}}));
     }
     // Each test's outcome and cause, by batch and name.
     std::map<std::pair<size_t, std::string>, TestOutcome> outcomes;

@@ -92,6 +92,36 @@ TEST(JunitReport, SuiteIsNamedByTheBoardAndTheRequest)
     }
 }
 
+struct StopTypeCase {
+    const char *reason;
+    const char *type;
+};
+
+// CI tools group errors by type: one type per kind of stop, whatever address it was at; the
+// message keeps the whole reason.
+TEST(JunitReport, ErrorTypeIsTheKindOfStopWithoutItsAddress)
+{
+    const StopTypeCase cases[] = {
+        {"data abort at 0x800400000", "data abort"},
+        {"data abort at 0xBBF00010, taken at its own vector", "data abort, taken at its own vector"},
+        {"access to unmodelled register GICD+0x1234", "access to unmodelled register"},
+        {"watchdog", "watchdog"},
+    };
+    for (const StopTypeCase &c : cases) {
+        RunReport report;
+        report.batches = {BatchRecord{.request = 0x1, .tests = {TestRecord{"Clocks"}}}};
+        report.stopped = StopRecord{c.reason, "read"};
+        Scenario scenario;
+        scenario.batches = {0x1};
+        pugi::xml_document doc;
+        const pugi::xml_node error =
+            parsed(doc, format_junit(report, scenario, kProvenance)).child("testsuite").child("testcase").child("error");
+        ASSERT_FALSE(error.empty()) << c.reason;
+        EXPECT_EQ(std::string(error.attribute("type").value()), c.type);
+        EXPECT_EQ(std::string(error.attribute("message").value()), std::string("core stopped: ") + c.reason + " (read)");
+    }
+}
+
 TEST(JunitReport, RunWithoutBatchesIsAnEmptyReport)
 {
     pugi::xml_document doc;
