@@ -192,6 +192,24 @@ TEST(JudgedSerialLine, GivesWhatTheFileGivesWithArrivalTimes)
     std::filesystem::remove(json);
 }
 
+// A board run that printed its banner and no test tested nothing: it fails as a virtual run
+// that tested nothing does, and its JUnit holds no test it never showed.
+TEST(JudgedLogWithoutTests, IsNothingTested)
+{
+    const std::string console = sample_run().console;
+    const std::string log = write_temp_file("banner-only.log", console.substr(0, console.rfind('\n', console.find("LEDs Test")) + 1));
+    const std::string junit = temp_path("banner-only.xml");
+    const CliResult r = run_cli("--judge " + log + " --junit " + junit);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("tests: 0 passed, 0 failed\nnothing tested: "), std::string::npos) << r.out;
+    std::ifstream in(junit);
+    const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(xml.find("<testsuites name=\"tqb710-sim\" tests=\"0\""), std::string::npos) << xml;
+    EXPECT_EQ(xml.find("<testcase"), std::string::npos) << xml;
+    std::filesystem::remove(log);
+    std::filesystem::remove(junit);
+}
+
 struct AgainstCase {
     const char *name;
     std::string (*change)(const std::string &console);
