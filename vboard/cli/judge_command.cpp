@@ -31,7 +31,7 @@ int judge_console_command(const Options &options)
     const CapturedConsole console = device ? read_serial_device(judge.source, judge.baud.value_or(115200),
                                                                 options.quiet ? nullptr : stdout, stderr)
                                            : read_log_file(judge.source);
-    const std::vector<RunReport> runs = judge_console(console);
+    const std::vector<RunReport> runs = judge_console(console, judge.stamps);
     if (runs.empty()) {
         std::cout << "tqb710-sim: no board run in " << judge.source
                   << ": no \"Board Test\" banner, so nothing was tested\n";
