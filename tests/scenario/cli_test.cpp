@@ -289,7 +289,7 @@ TEST(Cli, HelpListsEveryOption)
     for (const char *option : {"--name", "--run", "--scenario", "--json", "--transcript", "--junit", "--trace-bus", "--step",
                                "--stall-s", "--quiet", "--progress", "--no-progress", "--list-tests", "--list-scenarios",
                                "--version", "--campaign", "--merge", "--shard", "--jobs", "--out", "--interactive",
-                               "--speed", "--console-pty", "--judge", "--baud", "--against"})
+                               "--speed", "--console-pty", "--judge", "--baud", "--against", "--line-prefix"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     EXPECT_NE(r.out.find("--run MASK "), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("--run MASK ..."), std::string::npos) << "each --run takes one mask";

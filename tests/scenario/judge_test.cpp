@@ -5,6 +5,7 @@
 #include "catalogue_names.h"
 #include "cli_run.h"
 #include "judge/console_judge.h"
+#include "judge/line_stamps.h"
 #include "report/test_outcomes.h"
 #include "scenario/scenario_file.h"
 #include "scenario_run.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -77,7 +79,7 @@ TEST_P(JudgedCatalogue, GivesTheVerdictsAndCausesOfItsVirtualRun)
 {
     const vboard::RunReport run = run_scenario(vboard::load_scenario_file(
         std::string(TQB710_CATALOGUE_DIR) + "/" + GetParam() + ".json"));
-    const std::vector<vboard::RunReport> judged = vboard::judge_console({GetParam(), run.console, {}});
+    const std::vector<vboard::RunReport> judged = vboard::judge_console({GetParam(), run.console, {}}, vboard::LineStamps());
     ASSERT_EQ(judged.size(), 1U);
     std::vector<std::string> want = verdicts(run);
     std::vector<std::string> got = verdicts(judged[0]);
@@ -156,6 +158,85 @@ TEST_P(JudgedLog, GivesTheVerdictsOfTheRun)
 INSTANTIATE_TEST_SUITE_P(Logs, JudgedLog, ::testing::ValuesIn(kShapes),
                          [](const auto &row) { return std::string(row.param.name); });
 
+// A stamp as a capture program writes it for a line at `t` seconds from the capture's start;
+// `printed` gives a format with minutes and seconds the two, one with only seconds `t`.
+struct StampForm {
+    const char *name;
+    std::string (*stamp)(double t);
+    const char *line_prefix; // --line-prefix for a form of one's own, or none
+    bool banner_unstamped;   // the capture started stamping after the board's banner
+};
+
+std::ostream &operator<<(std::ostream &out, const StampForm &form) { return out << form.name; }
+
+std::string printed(const char *format, double t)
+{
+    char text[64];
+    if (std::string(format).find("%02d") != std::string::npos)
+        std::snprintf(text, sizeof text, format, static_cast<int>(t) / 60, std::fmod(t, 60));
+    else
+        std::snprintf(text, sizeof text, format, t);
+    return text;
+}
+
+const StampForm kStampForms[] = {
+    {"terminal_program", [](double t) { return printed("[12:%02d:%06.3f] ", t); }, nullptr, false},
+    {"ts_default", [](double t) { return printed("Dec 18 12:%02d:%02.0f ", std::floor(t)); }, nullptr, false},
+    {"grabserial", [](double t) { return printed("[%12.6f 0.250000] ", t); }, nullptr, false},
+    {"milliseconds", [](double t) { return printed("[%9.3f] ", t); }, nullptr, false},
+    {"kernel_log", [](double t) { return printed("[%12.6f] ", t); }, nullptr, true},
+    {"iso_utc", [](double t) { return printed("2026-12-18T12:%02d:%06.3fZ ", t); }, nullptr, false},
+    {"iso_local", [](double t) { return printed("2026-12-18 12:%02d:%06.3f ", t); }, nullptr, true},
+    {"own_form", [](double t) { return printed("<rack7 t=%.4f> ", t); }, "<rack7 t=([0-9.]+)> ", false},
+};
+
+// Each line of `console` stamped at a quarter second after the one before it; the lines
+// up to the board's banner left unstamped when `banner_unstamped`.
+std::string stamped(const std::string &console, const StampForm &form)
+{
+    std::string out;
+    size_t at = 0;
+    const size_t banner_end = console.find('\n', console.find("Board Test"));
+    for (double t = 0; at < console.size(); t += 0.25) {
+        const size_t end = std::min(console.find('\n', at), console.size() - 1) + 1;
+        out += (form.banner_unstamped && at <= banner_end ? "" : form.stamp(t)) + console.substr(at, end - at);
+        at = end;
+    }
+    return out;
+}
+
+class JudgedStampedLog : public ::testing::TestWithParam<StampForm> {};
+
+// A capture that stamps each line in a known form (or one --line-prefix gives) is judged
+// to the virtual run's verdicts, causes and result bits, its tests timed by the stamps.
+TEST_P(JudgedStampedLog, GivesTheVerdictsOfTheRunTimedByTheStamps)
+{
+    const vboard::LineStamps stamps =
+        GetParam().line_prefix ? vboard::LineStamps(GetParam().line_prefix) : vboard::LineStamps();
+    const std::vector<vboard::RunReport> judged =
+        vboard::judge_console({GetParam().name, stamped(sample_run().console, GetParam()), {}}, stamps);
+    ASSERT_EQ(judged.size(), 1U);
+    EXPECT_EQ(verdicts(judged[0]), verdicts(sample_run()));
+    EXPECT_EQ(failure_bits(judged[0]), failure_bits(sample_run()));
+    EXPECT_TRUE(sample_run().console.ends_with(judged[0].console)) << judged[0].console; // every stamp taken off
+    EXPECT_EQ(judged[0].judged->times, vboard::JudgedFrom::Times::CaptureStamps);
+    const std::vector<vboard::TestRecord> &tests = judged[0].batches.at(0).tests;
+    ASSERT_EQ(tests.size(), 3U);
+    EXPECT_GT(tests[1].start_s, tests[0].start_s);
+    EXPECT_GT(tests[1].virtual_s, 1.0); // the Buttons test's lines span seconds of stamps
+}
+
+INSTANTIATE_TEST_SUITE_P(Stamps, JudgedStampedLog, ::testing::ValuesIn(kStampForms),
+                         [](const auto &row) { return std::string(row.param.name); });
+
+// A --line-prefix that is not a regular expression is a usage error naming it.
+TEST(JudgedStampedLog, RefusesALinePrefixThatIsNoRegularExpression)
+{
+    const CliResult r = run_cli("--judge /dev/null --line-prefix '[0-9'");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find("--line-prefix [0-9: not a regular expression"), std::string::npos) << r.out;
+}
+
 // A serial line: the console fed into a pseudo-terminal at 115200 baud, judged live from
 // its other side, gives what the file gives, with the bytes' arrival times.
 TEST(JudgedSerialLine, GivesWhatTheFileGivesWithArrivalTimes)
@@ -210,6 +291,24 @@ TEST(JudgedArrivalTimes, ALineTakesTheTimeOfItsFirstByteOtherThanACarriageReturn
         begin = feed == std::string::npos ? console.size() : feed + 1;
     }
     EXPECT_EQ(runs[0].console_line_start_s, text_starts);
+}
+
+// A board run that printed its banner and no test tested nothing: it fails as a virtual run
+// that tested nothing does, and its JUnit holds no test it never showed.
+TEST(JudgedLogWithoutTests, IsNothingTested)
+{
+    const std::string console = sample_run().console;
+    const std::string log = write_temp_file("banner-only.log", console.substr(0, console.rfind('\n', console.find("LEDs Test")) + 1));
+    const std::string junit = temp_path("banner-only.xml");
+    const CliResult r = run_cli("--judge " + log + " --junit " + junit);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("tests: 0 passed, 0 failed\nnothing tested: "), std::string::npos) << r.out;
+    std::ifstream in(junit);
+    const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(xml.find("<testsuites name=\"tqb710-sim\" tests=\"0\""), std::string::npos) << xml;
+    EXPECT_EQ(xml.find("<testcase"), std::string::npos) << xml;
+    std::filesystem::remove(log);
+    std::filesystem::remove(junit);
 }
 
 struct AgainstCase {

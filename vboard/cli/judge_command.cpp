@@ -5,6 +5,7 @@
 #include "judge/console_judge.h"
 #include "judge/judge_source.h"
 #include "report_files.h"
+#include "run/verdict.h"
 #include "summary.h"
 
 #include <algorithm>
@@ -23,13 +24,14 @@ int judge_console_command(const Options &options)
         approved = approved_console_of(*judge.against);
     Scenario described;
     described.description = "the console of " + judge.source + ", judged";
+    described.batches.clear(); // a console's batches are those it shows: none is made up for a report
     const Provenance provenance = provenance_of(std::nullopt);
     const std::vector<ReportFile> files = report_files(options, described, provenance);
 
     const CapturedConsole console = device ? read_serial_device(judge.source, judge.baud.value_or(115200),
                                                                 options.quiet ? nullptr : stdout, stderr)
                                            : read_log_file(judge.source);
-    const std::vector<RunReport> runs = judge_console(console);
+    const std::vector<RunReport> runs = judge_console(console, judge.stamps);
     if (runs.empty()) {
         std::cout << "tqb710-sim: no board run in " << judge.source
                   << ": no \"Board Test\" banner, so nothing was tested\n";
@@ -41,8 +43,9 @@ int judge_console_command(const Options &options)
         std::string context = described.description;
         if (runs.size() > 1)
             context += ", board run " + std::to_string(i + 1) + " of " + std::to_string(runs.size());
-        std::cout << format_summary(run, SummaryContext{context, false, ""});
-        int run_status = run.exit_status();
+        const auto nothing_tested = why_nothing_was_tested(run, described);
+        std::cout << format_summary(run, SummaryContext{context, false, nothing_tested.value_or("")});
+        int run_status = exit_status(run, described);
         if (approved) {
             if (const auto difference = first_console_difference(run.console, *approved)) {
                 std::cout << "--against " << *judge.against << ": " << *difference;

@@ -105,7 +105,7 @@ Options campaign_options(const CLI::App &app, const CampaignArgs &a)
     for (const char *single_run : {"--name", "--run", "--scenario", "scenario", "--json", "--transcript", "--junit", "--vcd",
                                    "--trace-bus", "--step", "--stall-s", "--gdb", "--quiet", "--timestamps",
                                    "--trace-events", "--html", "--interactive", "--speed", "--console-pty",
-                                   "--judge", "--baud", "--against"}) {
+                                   "--judge", "--baud", "--against", "--line-prefix"}) {
         if (app.count(single_run) != 0)
             throw UsageError(mode + ": " + single_run + " belongs to a single run; a campaign's runs take their settings " +
                              "from its file");
@@ -169,7 +169,7 @@ Options campaign_options(const CLI::App &app, const CampaignArgs &a)
 
 // --judge: the report files and --quiet, and none of a run's own options.
 JudgeOptions judge_options(const CLI::App &app, const std::string &source, const std::optional<std::string> &baud,
-                      const std::optional<std::string> &against)
+                      const std::optional<std::string> &against, const std::optional<std::string> &line_prefix)
 {
     for (const char *run_only : {"--name", "--run", "--scenario", "scenario", "--vcd", "--trace-bus", "--step",
                                  "--stall-s", "--image", "--gdb", "--timestamps", "--interactive", "--speed",
@@ -177,7 +177,7 @@ JudgeOptions judge_options(const CLI::App &app, const std::string &source, const
         if (app.count(run_only) != 0)
             throw UsageError(std::string("--judge: ") + run_only + " belongs to a run of the virtual board");
     }
-    JudgeOptions judge{source, std::nullopt, against};
+    JudgeOptions judge{source, std::nullopt, against, line_prefix ? LineStamps(*line_prefix) : LineStamps()};
     if (baud)
         judge.baud = number_option("--baud", *baud, 4'000'000);
     return judge;
@@ -243,6 +243,7 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
     std::optional<std::string> judge_source;
     std::optional<std::string> baud;
     std::optional<std::string> against;
+    std::optional<std::string> line_prefix;
     bool interactive = false;
     std::optional<std::string> speed;
     bool console_pty = false;
@@ -343,6 +344,12 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
                    "with --judge: compare the console with this scenario's approved transcript (NAME.transcript "
                    "beside it) and print the first difference; exit 1 when they differ")
         ->type_name("SCENARIO");
+    app.add_option("--line-prefix", line_prefix,
+                   "with --judge: a stamp a capture put before each line, as an ECMAScript regular expression matched "
+                   "at the line's start and taken off; its group 1, if any, is the line's time in seconds. Known "
+                   "stamps are taken off without it: [12:00:01.123], Dec 18 12:00:01, [   0.012300 0.012300], "
+                   "[    1.234567], 2026-12-18T12:00:01.123Z, 2026-12-18 12:00:01.123")
+        ->type_name("REGEX");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &) {
@@ -369,8 +376,8 @@ std::optional<Options> parse_options(int argc, const char *const *argv)
         return campaign_options(app, a);
     }
     const std::optional<JudgeOptions> judge =
-        judge_source ? std::optional(judge_options(app, *judge_source, baud, against)) : std::nullopt;
-    for (const char *judge_only : {"--baud", "--against"}) {
+        judge_source ? std::optional(judge_options(app, *judge_source, baud, against, line_prefix)) : std::nullopt;
+    for (const char *judge_only : {"--baud", "--against", "--line-prefix"}) {
         if (!judge && app.count(judge_only) != 0)
             throw UsageError(std::string(judge_only) + ": belongs to --judge");
     }

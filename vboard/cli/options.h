@@ -5,6 +5,7 @@
 #include "campaign/campaign_file.h"
 #include "campaign/campaign_folder.h"
 #include "campaign/campaign_run.h"
+#include "judge/line_stamps.h"
 #include "run/run_isolated.h"
 
 #include <cstdint>
@@ -29,6 +30,7 @@ struct JudgeOptions {
     std::string source;                // a log file or a serial device
     std::optional<unsigned long> baud; // --baud, for a device (default 115200)
     std::optional<std::string> against; // --against: the scenario whose approved console it should match
+    LineStamps stamps;                  // the capture stamps taken off its lines, --line-prefix's among them
 };
 
 struct Options {

@@ -54,8 +54,8 @@ Widths widths_of(const std::vector<std::vector<TestOutcome>> &batches)
     return w;
 }
 
-// `time_word`: "virtual", "arrival" for a console judged as it arrived, none for a log
-// without times.
+// `time_word`: "virtual", "arrival" for a console judged as it arrived, "stamped" for a log
+// whose lines a capture stamped, none for a log without times.
 std::string test_line(const TestOutcome &t, const Widths &w, const char *time_word)
 {
     std::string line = "  " + pad_right(t.name, w.name) + " ";
@@ -88,7 +88,10 @@ std::string format_summary(const RunReport &report, const SummaryContext &contex
         outcomes.push_back(test_outcomes(report, b));
     const Widths widths = widths_of(outcomes);
     const std::vector<TimelineSpan> timeline = run_timeline(report);
-    const char *time_word = !report.judged ? "virtual" : report.judged->arrival_times ? "arrival" : nullptr;
+    const char *time_word = !report.judged                                             ? "virtual"
+                            : report.judged->times == JudgedFrom::Times::Arrival       ? "arrival"
+                            : report.judged->times == JudgedFrom::Times::CaptureStamps ? "stamped"
+                                                                                       : nullptr;
     char line[512];
     for (size_t i = 0; i < report.batches.size(); ++i) {
         const BatchRecord &b = report.batches[i];

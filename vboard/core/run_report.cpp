@@ -62,7 +62,9 @@ void add_unreached_batches(RunReport &report, const std::vector<uint32_t> &reque
 std::string judged_text(const JudgedFrom &judged)
 {
     return "judged: the console of " + judged.source + ", " +
-           (judged.arrival_times ? "times as the bytes arrived, " : "no times in a log, ") +
+           (judged.times == JudgedFrom::Times::Arrival         ? "times as the bytes arrived, "
+            : judged.times == JudgedFrom::Times::CaptureStamps ? "times from the capture's line stamps, "
+                                                               : "no times in a log, ") +
            std::to_string(judged.noise_bytes) + " noise bytes left out";
 }
 

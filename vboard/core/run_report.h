@@ -66,7 +66,9 @@ struct StopRecord {
 // For a console judged from a real board (console_judge.h) rather than a virtual run.
 struct JudgedFrom {
     std::string source;         // the log file or serial device
-    bool arrival_times = false; // times are the bytes' arrival (a device); otherwise unknown, 0
+    // Where its times come from: the bytes' arrival (a device), the capture's stamps on its
+    // lines (a stamped log), or nowhere (all 0).
+    enum class Times { Unknown, Arrival, CaptureStamps } times = Times::Unknown;
     uint64_t noise_bytes = 0;   // bytes the firmware never prints, left out of `console`
 };
 

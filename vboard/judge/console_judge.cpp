@@ -3,6 +3,7 @@
 
 #include "devices/console_lines.h"
 #include "devices/sc_agent.h"
+#include "judge/line_stamps.h"
 
 #include <optional>
 #include <string_view>
@@ -220,7 +221,7 @@ private:
 
 } // namespace
 
-std::vector<RunReport> judge_console(const CapturedConsole &console)
+std::vector<RunReport> judge_console(const CapturedConsole &console, const LineStamps &stamps)
 {
     CapturedConsole cleaned{console.source, {}, {}};
     uint64_t noise = 0;
@@ -233,6 +234,8 @@ std::vector<RunReport> judge_console(const CapturedConsole &console)
         if (!console.arrival_s.empty())
             cleaned.arrival_s.push_back(console.arrival_s[i]);
     }
+    const Unstamped unstamped = without_stamps(cleaned, stamps);
+    cleaned = unstamped.console;
     const std::vector<Line> lines = lines_of(cleaned.bytes);
     std::vector<size_t> starts;
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -243,7 +246,10 @@ std::vector<RunReport> judge_console(const CapturedConsole &console)
     for (size_t r = 0; r < starts.size(); ++r) {
         const size_t end = r + 1 < starts.size() ? starts[r + 1] : lines.size();
         RunReport report = RunJudge(cleaned, lines, starts[r], end).report();
-        report.judged = JudgedFrom{console.source, !console.arrival_s.empty(), noise};
+        const JudgedFrom::Times times = !console.arrival_s.empty() ? JudgedFrom::Times::Arrival
+                                        : unstamped.stamp_times    ? JudgedFrom::Times::CaptureStamps
+                                                                   : JudgedFrom::Times::Unknown;
+        report.judged = JudgedFrom{console.source, times, noise};
         runs.push_back(std::move(report));
     }
     return runs;

@@ -23,7 +23,9 @@ struct CapturedConsole {
 // Each board run in `console`, in order. Tolerates what real logs hold: boot ROM or boot
 // loader lines before the banner, carriage returns added by a capture (CRLF), a last line
 // cut short, and noise bytes (anything the firmware never prints: NUL, 0xFF, other control
-// bytes), which are left out and counted.
-std::vector<RunReport> judge_console(const CapturedConsole &console);
+// bytes), which are left out and counted, and capture stamps at the lines' starts (`stamps`),
+// taken off, whose times become the lines' times when the console came without any.
+class LineStamps;
+std::vector<RunReport> judge_console(const CapturedConsole &console, const LineStamps &stamps);
 
 } // namespace vboard

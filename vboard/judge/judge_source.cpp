@@ -58,7 +58,7 @@ CapturedConsole read_log_file(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;
-    if (!in || !(bytes << in.rdbuf()))
+    if (!in || (in.peek() != std::ifstream::traits_type::eof() && !(bytes << in.rdbuf())))
         throw UsageError("--judge " + path + ": cannot be read");
     return CapturedConsole{path, bytes.str(), {}};
 }

@@ -55,7 +55,9 @@ nlohmann::json report_to_json(const RunReport &report)
     if (report.judged) {
         out["judged"] = {{"source", report.judged->source},
                          {"result_register", "derived from the verdicts"},
-                         {"times", report.judged->arrival_times ? "arrival" : "unknown"},
+                         {"times", report.judged->times == JudgedFrom::Times::Arrival         ? "arrival"
+                                    : report.judged->times == JudgedFrom::Times::CaptureStamps ? "capture stamps"
+                                                                                            : "unknown"},
                          {"noise_bytes", report.judged->noise_bytes}};
     }
     return out;

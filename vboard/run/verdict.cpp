@@ -52,6 +52,8 @@ std::optional<std::string> why_nothing_was_tested(const RunReport &report, const
         if (!b.tests.empty())
             return std::nullopt;
     }
+    if (report.judged)
+        return "nothing tested: the board run printed no test's banner";
     return "no requested test ran: the run tested nothing";
 }
 

@@ -15,7 +15,7 @@ namespace vboard {
 std::optional<std::string> why_no_test_would_run(const Scenario &scenario);
 
 // Why the finished run counts as having tested nothing, or none: no requested test ran,
-// though the scenario expected one.
+// though the scenario expected one (for a judged console: no test's banner came).
 std::optional<std::string> why_nothing_was_tested(const RunReport &report, const Scenario &scenario);
 
 // The process's exit status: the report's (0, 1, 3, 128 + a signal), or 1 for a run that
