@@ -280,7 +280,7 @@ TEST(JudgedArrivalTimes, ALineTakesTheTimeOfItsFirstByteOtherThanACarriageReturn
     vboard::CapturedConsole captured{"made up", sample_run().console, {}};
     for (size_t i = 0; i < captured.bytes.size(); ++i)
         captured.arrival_s.push_back(static_cast<double>(i)); // a byte a second
-    const std::vector<vboard::RunReport> runs = vboard::judge_console(captured);
+    const std::vector<vboard::RunReport> runs = vboard::judge_console(captured, vboard::LineStamps());
     ASSERT_EQ(runs.size(), 1U);
     const std::string &console = runs[0].console;
     ASSERT_NE(console.find("\n\r"), std::string::npos) << "some line opens with a carriage return";
