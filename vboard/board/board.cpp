@@ -3,7 +3,6 @@
 
 #include "core/stall_guard.h"
 #include "port/abandonable_run.h"
-
 #include "port/attach.h"
 
 #include <cstdio>

@@ -2,6 +2,7 @@
 #include "report/junit_report.h"
 
 #include "devices/sc_agent.h"
+#include "input/numbers.h"
 #include "report/test_outcomes.h"
 #include "report/xml_text.h"
 
@@ -24,14 +25,9 @@ std::string hex_mask(uint32_t value, const char *format)
     return text;
 }
 
-std::string seconds(double s)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6f", s);
-    return text;
-}
-
-void attribute(pugi::xml_node node, const char *name, const std::string &value)
+// Any value may hold console bytes (the board's name, a cause): each goes through xml_text.
+// (Named apart from the pages' plain `attribute`, which a unity batch may hold beside it.)
+void text_attribute(pugi::xml_node node, const char *name, const std::string &value)
 {
     node.append_attribute(name) = xml_text(value, true).c_str();
 }
@@ -39,8 +35,8 @@ void attribute(pugi::xml_node node, const char *name, const std::string &value)
 void property(pugi::xml_node properties, const std::string &name, const std::string &value)
 {
     pugi::xml_node p = properties.append_child("property");
-    attribute(p, "name", name);
-    attribute(p, "value", value);
+    text_attribute(p, "name", name);
+    text_attribute(p, "value", value);
 }
 
 using Outcome = TestOutcome::Kind;
@@ -112,7 +108,7 @@ std::string format_junit(const RunReport &whole_report, const Scenario &scenario
         provenance_properties.push_back({"image", provenance.image->path});
         provenance_properties.push_back({"image_sha256", provenance.image->sha256});
         provenance_properties.push_back({"image_size", std::to_string(provenance.image->size)});
-        provenance_properties.push_back({"image_entry", entry_text(provenance.image->entry)});
+        provenance_properties.push_back({"image_entry", hex(provenance.image->entry)});
     }
 
     struct Counts {
@@ -124,11 +120,11 @@ std::string format_junit(const RunReport &whole_report, const Scenario &scenario
         }
         void write(pugi::xml_node node) const
         {
-            attribute(node, "tests", std::to_string(tests));
-            attribute(node, "failures", std::to_string(failures));
-            attribute(node, "errors", std::to_string(errors));
-            attribute(node, "skipped", std::to_string(skipped));
-            attribute(node, "time", seconds(time_s));
+            text_attribute(node, "tests", std::to_string(tests));
+            text_attribute(node, "failures", std::to_string(failures));
+            text_attribute(node, "errors", std::to_string(errors));
+            text_attribute(node, "skipped", std::to_string(skipped));
+            text_attribute(node, "time", fixed(time_s));
         }
     };
     pugi::xml_document doc;
@@ -136,11 +132,11 @@ std::string format_junit(const RunReport &whole_report, const Scenario &scenario
     declaration.append_attribute("version") = "1.0";
     declaration.append_attribute("encoding") = "UTF-8";
     pugi::xml_node root = doc.append_child("testsuites");
-    attribute(root, "name", "tqb710-sim");
+    text_attribute(root, "name", "tqb710-sim");
     Counts total;
     for (const Suite &s : suites) {
         pugi::xml_node suite = root.append_child("testsuite");
-        attribute(suite, "name", s.name);
+        text_attribute(suite, "name", s.name);
         pugi::xml_node properties = suite.append_child("properties");
         property(properties, "board", report.name_sent);
         property(properties, "request", hex_mask(s.request, "0x%03X"));
@@ -160,9 +156,9 @@ std::string format_junit(const RunReport &whole_report, const Scenario &scenario
             ++counts.tests;
             counts.time_s += c.test.virtual_s;
             pugi::xml_node testcase = suite.append_child("testcase");
-            attribute(testcase, "name", c.test.name);
-            attribute(testcase, "classname", s.name);
-            attribute(testcase, "time", seconds(c.test.virtual_s));
+            text_attribute(testcase, "name", c.test.name);
+            text_attribute(testcase, "classname", s.name);
+            text_attribute(testcase, "time", fixed(c.test.virtual_s));
             switch (c.outcome) {
             case Outcome::Passed:
                 break;
@@ -174,23 +170,23 @@ std::string format_junit(const RunReport &whole_report, const Scenario &scenario
                 ++counts.failures;
                 const bool failed = c.outcome == Outcome::Failed;
                 pugi::xml_node failure = testcase.append_child("failure");
-                attribute(failure, "message",
+                text_attribute(failure, "message",
                           c.test.name + (failed ? " Test FAILED!!: " : " Test detected: ") + c.test.cause_text());
-                attribute(failure, "type", failed ? "FAILED" : "detected");
+                text_attribute(failure, "type", failed ? "FAILED" : "detected");
                 failure.text().set(xml_text(c.test.console, true).c_str());
                 break;
             }
             case Outcome::Unfinished: {
                 ++counts.errors;
                 pugi::xml_node error = testcase.append_child("error");
-                attribute(error, "message", stop_message);
-                attribute(error, "type", stop_type);
+                text_attribute(error, "message", stop_message);
+                text_attribute(error, "type", stop_type);
                 error.text().set(xml_text(c.test.console, true).c_str());
                 break;
             }
             case Outcome::NotRun:
                 ++counts.skipped;
-                attribute(testcase.append_child("skipped"), "message",
+                text_attribute(testcase.append_child("skipped"), "message",
                           report.stopped ? "not run: the core stopped first" : "not run: the batch ended without it");
                 break;
             }

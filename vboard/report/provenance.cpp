@@ -1,6 +1,7 @@
 // Provenance of a report.
 #include "report/provenance.h"
 
+#include "input/numbers.h"
 #include "input/usage_error.h"
 #include "iss/elf_image.h"
 #include "report/source_version.h"
@@ -42,17 +43,10 @@ Provenance provenance_of(const std::optional<std::string> &image_path)
     return p;
 }
 
-std::string entry_text(uint64_t entry)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(entry));
-    return text;
-}
-
 std::string provenance_field_text(const std::string &pointer, const nlohmann::ordered_json &value)
 {
     if (pointer == "/image/entry" && value.is_number_unsigned())
-        return entry_text(value.get<uint64_t>());
+        return hex(value.get<uint64_t>());
     return value.is_string() ? value.get<std::string>() : value.dump();
 }
 
@@ -68,7 +62,7 @@ std::string Provenance::to_lines(const std::string &prefix) const
 {
     std::string out = prefix + "simulator: tqb710-sim " + version + " (" + commit + ")\n" + prefix + "build: " + build() + "\n";
     if (image) {
-        out += prefix + "image: " + image->path + " (" + std::to_string(image->size) + " bytes, entry " + entry_text(image->entry) +
+        out += prefix + "image: " + image->path + " (" + std::to_string(image->size) + " bytes, entry " + hex(image->entry) +
                ", sha256 " + image->sha256 + ")\n";
     }
     return out;

@@ -30,9 +30,6 @@ struct Provenance {
     std::string to_lines(const std::string &prefix) const;
 };
 
-// "0xBBF00000": an image's entry as a person reads it in every report.
-std::string entry_text(uint64_t entry);
-
 // A field of a flattened Provenance::to_json() ("/image/entry") as a page shows it: text as
 // it is, the image's entry in hex (the JSON keeps it a number), other numbers as written.
 std::string provenance_field_text(const std::string &pointer, const nlohmann::ordered_json &value);
